@@ -1,0 +1,97 @@
+#include "pulseserver.h"
+
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+// The test server itself: it answers, records exactly what is played, and survives
+// being frozen, killed and started again at the same address.
+class TestPulseServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void recordsWhatIsPlayed();
+    void freezeKillAndRestart();
+    void spans();
+};
+
+static bool playRaw(const PulseServer &server, const QByteArray &data)
+{
+    QProcess pacat;
+    pacat.setProcessEnvironment(server.clientEnvironment());
+    pacat.start(QStringLiteral("pacat"), {QStringLiteral("--raw"), QStringLiteral("--format=s16le"),
+                                          QStringLiteral("--rate=%1").arg(server.sinkRate()),
+                                          QStringLiteral("--channels=1")});
+    if (!pacat.waitForStarted(5000))
+        return false;
+    pacat.write(data);
+    pacat.closeWriteChannel();
+    return pacat.waitForFinished(10000) && pacat.exitCode() == 0;
+}
+
+void TestPulseServer::recordsWhatIsPlayed()
+{
+    PulseServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QVERIFY2(server.startRecording(), qPrintable(server.errorString()));
+
+    QByteArray data;
+    QList<qint16> played;
+    for (int i = 0; i < 2000; ++i) {
+        const qint16 s = qint16(1 + (i * 37) % 20000);
+        played.append(s);
+        data.append(char(s & 0xff));
+        data.append(char(quint16(s) >> 8));
+    }
+    QVERIFY(playRaw(server, data));
+    QThread::msleep(100);
+    const QList<qint16> recorded = server.stopRecording();
+
+    const qsizetype first = PulseServer::firstSound(recorded);
+    QVERIFY(first >= 0);
+    QCOMPARE(PulseServer::lastSound(recorded) - first + 1, played.size());
+    QCOMPARE(recorded.mid(first, played.size()), played);
+}
+
+void TestPulseServer::freezeKillAndRestart()
+{
+    PulseServer server;
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    const QString address = server.serverAddress();
+    const qint64 pid = server.pid();
+    QVERIFY(pid > 0);
+
+    QVERIFY(server.pause());
+    QVERIFY(server.isRunning());
+    QVERIFY(server.resume());
+
+    server.kill();
+    QVERIFY(!server.isRunning());
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QCOMPARE(server.serverAddress(), address);
+    QVERIFY(server.pid() != pid);
+    QVERIFY2(server.startRecording(), qPrintable(server.errorString()));
+
+    server.stop();
+    QVERIFY(!server.isRunning());
+    QVERIFY2(server.start(), qPrintable(server.errorString()));
+}
+
+void TestPulseServer::spans()
+{
+    const QList<qint16> samples = {0, 0, 5, 0, 3, 0, 0, 0, 7, 7, 0};
+    QCOMPARE(PulseServer::firstSound(samples), 2);
+    QCOMPARE(PulseServer::firstSound(samples, 5), 8);
+    QCOMPARE(PulseServer::lastSound(samples), 9);
+    const auto found = PulseServer::spans(samples, 2);
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found[0].start, 2);
+    QCOMPARE(found[0].end, 5);
+    QCOMPARE(found[1].start, 8);
+    QCOMPARE(found[1].end, 10);
+    QCOMPARE(PulseServer::spans(QList<qint16>(4, 0), 1).size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestPulseServer)
+#include "tst_pulseserver.moc"
