@@ -1,0 +1,435 @@
+#include "app/application.h"
+#include "app/hintstyle.h"
+#include "app/tform1.h"
+
+#include <QImage>
+#include <QPainter>
+#include <qdrawutil.h>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+QColor pixelAt(const QImage &image, QPoint p)
+{
+    return image.pixelColor(p);
+}
+
+// A 16 x 16 picture whose pixels are all distinct, with the key colour at the bottom-left
+// corner and at (3, 5).
+QImage testPicture(QRgb key)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            image.setPixel(x, y, qRgb(10 + x * 10, 10 + y * 10, 200));
+    image.setPixel(0, 15, key);
+    image.setPixel(3, 5, key);
+    return image;
+}
+
+struct PointerStep
+{
+    enum Kind { Press, Move, Release, DoubleClick } kind;
+    QPoint pos;
+    Qt::MouseButton button = Qt::LeftButton;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<PointerStep>)
+
+class TestPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layoutMatchesTable();
+    void framePixels();
+    void hitTesting_data();
+    void hitTesting();
+    void buttonLook();
+    void exitButtonShowsFirstImage();
+    void pressTracking_data();
+    void pressTracking();
+    void onlyExitButtonHasHint();
+    void densityScaling();
+    void closeEndsLoopAfterQueuedEvents();
+    void titleRule_data();
+    void titleRule();
+    void messageRule_data();
+    void messageRule();
+    void handlerErrorShowsBox();
+    void silentAbortShowsNothing();
+    void startupErrorText();
+    void mainIconFallsBack();
+
+private:
+    TForm1 *m_form = nullptr;
+};
+
+void TestPanel::init()
+{
+    m_form = new TForm1;
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+}
+
+void TestPanel::cleanup()
+{
+    delete m_form;
+    m_form = nullptr;
+}
+
+void TestPanel::layoutMatchesTable()
+{
+    QCOMPARE(QFontMetrics(m_form->font()).height(), TForm1::DesignTextHeight);
+    QCOMPARE(m_form->pos(), QPoint(573, 31));
+    QCOMPARE(m_form->size(), QSize(138, 97));
+    QCOMPARE(m_form->frameGeometry().size(), QSize(138, 97));
+    QCOMPARE(m_form->color(), QColor(98, 176, 255));
+    QVERIFY(m_form->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(m_form->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    const QList<QPair<QWidget *, QRect>> table = {
+        {m_form->Bevel1, {0, 0, 138, 97}},        {m_form->RxGIFAnimator1, {4, 18, 100, 61}},
+        {m_form->RxLabel1, {22, 78, 0, 13}},      {m_form->SpeedButton1, {6, 6, 23, 22}},
+        {m_form->SpeedButton2, {32, 6, 23, 22}},  {m_form->SpeedButton3, {58, 6, 23, 22}},
+        {m_form->SpeedButton4, {84, 6, 23, 22}},  {m_form->SpeedButton5, {110, 6, 23, 22}},
+        {m_form->SpeedButton6, {110, 38, 23, 22}},
+    };
+    const QObjectList stacking = m_form->children();
+    int previous = -1;
+    for (const auto &[control, rect] : table) {
+        // The label's width follows its text.
+        if (rect.width() == 0)
+            QCOMPARE(control->geometry().topLeft(), rect.topLeft());
+        else
+            QCOMPARE(control->geometry(), rect);
+        QVERIFY(!control->isWindow());
+        QVERIFY(!control->testAttribute(Qt::WA_NativeWindow));
+        const int index = stacking.indexOf(control);
+        QVERIFY2(index > previous, qPrintable(control->objectName()));
+        previous = index;
+    }
+}
+
+void TestPanel::framePixels()
+{
+    const QImage image = m_form->grab().toImage();
+    const QColor highlight = m_form->palette().color(QPalette::Light);
+    const QColor shadow = m_form->palette().color(QPalette::Dark);
+    const QColor window(98, 176, 255);
+    QVERIFY(highlight != shadow && highlight != window && shadow != window);
+    QCOMPARE(pixelAt(image, {0, 0}), highlight);
+    QCOMPARE(pixelAt(image, {136, 95}), highlight);
+    QCOMPARE(pixelAt(image, {136, 0}), highlight);
+    QCOMPARE(pixelAt(image, {1, 1}), shadow);
+    QCOMPARE(pixelAt(image, {137, 96}), shadow);
+    QCOMPARE(pixelAt(image, {137, 50}), shadow);
+    QCOMPARE(pixelAt(image, {137, 0}), window);
+    QCOMPARE(pixelAt(image, {0, 96}), window);
+    QCOMPARE(pixelAt(image, {2, 2}), window);
+    QCOMPARE(pixelAt(image, {125, 80}), window);
+}
+
+void TestPanel::hitTesting_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("button over picture") << QPoint(10, 20) << "SpeedButton1";
+    QTest::newRow("button 4 over picture") << QPoint(103, 27) << "SpeedButton4";
+    QTest::newRow("picture") << QPoint(50, 50) << "RxGIFAnimator1";
+    QTest::newRow("label over picture") << QPoint(50, 78) << "RxLabel1";
+    QTest::newRow("frame") << QPoint(125, 80) << "Bevel1";
+    QTest::newRow("exit button") << QPoint(132, 59) << "SpeedButton6";
+    QTest::newRow("just outside exit button") << QPoint(133, 59) << "Bevel1";
+}
+
+void TestPanel::hitTesting()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QString, control);
+    QWidget *hit = m_form->childAt(point);
+    QVERIFY(hit);
+    QCOMPARE(hit->objectName(), control);
+}
+
+void TestPanel::buttonLook()
+{
+    QTemporaryDir dir;
+    const QRgb key = qRgb(225, 207, 207);
+    const QImage picture = testPicture(key);
+    QVERIFY(picture.save(dir.filePath("face.bmp")));
+
+    TSpeedButton *button = m_form->SpeedButton1;
+    button->setGlyph(dir.filePath("face.bmp"));
+    QCOMPARE(button->glyphPosition(), QPoint(4, 3));
+
+    QImage face(23, 22, QImage::Format_RGB32);
+    for (bool pressed : {false, true}) {
+        QPainter painter(&face);
+        qDrawWinButton(&painter, face.rect(), button->palette(), pressed, &button->palette().button());
+        painter.end();
+
+        if (pressed)
+            QTest::mousePress(m_form->windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+        const QImage shot = button->grab().toImage();
+        const QPoint origin = pressed ? QPoint(5, 4) : QPoint(4, 3);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QPoint p = origin + QPoint(x, y);
+                const QRgb expected = picture.pixel(x, y) == key ? face.pixel(p) : picture.pixel(x, y);
+                QCOMPARE(shot.pixel(p), expected);
+            }
+        }
+        // The frame around the picture is the desktop's push-button frame.
+        for (QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(22, 21), QPoint(21, 20), QPoint(2, 2), QPoint(20, 19)})
+            QCOMPARE(shot.pixel(p), face.pixel(p));
+    }
+    QTest::mouseRelease(m_form->windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+}
+
+void TestPanel::exitButtonShowsFirstImage()
+{
+    QTemporaryDir dir;
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(qRgb(128, 128, 0));
+    strip.setPixel(8, 7, qRgb(255, 0, 0));
+    strip.setPixel(24, 7, qRgb(127, 127, 127));
+    QVERIFY(strip.save(dir.filePath("exit.bmp")));
+
+    TSpeedButton *button = m_form->SpeedButton6;
+    button->setGlyph(dir.filePath("exit.bmp"));
+    QCOMPARE(button->numGlyphs(), 2);
+    const QImage shot = button->grab().toImage();
+    QCOMPARE(shot.pixel(QPoint(4, 3) + QPoint(8, 7)), qRgb(255, 0, 0));
+    QCOMPARE(shot.pixelColor(4, 3), button->palette().color(QPalette::Button));
+}
+
+void TestPanel::pressTracking_data()
+{
+    using S = PointerStep;
+    const QPoint b1(17, 17), b1Edge(28, 27), offB1(29, 17), b2(43, 17);
+    QTest::addColumn<QList<PointerStep>>("steps");
+    QTest::addColumn<int>("clicks1");
+    QTest::addColumn<int>("clicks2");
+    QTest::addColumn<bool>("pressedLook");
+
+    QTest::newRow("press only") << QList<S>{{S::Press, b1}} << 0 << 0 << true;
+    QTest::newRow("click") << QList<S>{{S::Press, b1}, {S::Release, b1}} << 1 << 0 << false;
+    QTest::newRow("click at last pixel") << QList<S>{{S::Press, b1Edge}, {S::Release, b1Edge}} << 1 << 0 << false;
+    QTest::newRow("moved off") << QList<S>{{S::Press, b1}, {S::Move, offB1}} << 0 << 0 << false;
+    QTest::newRow("released off") << QList<S>{{S::Press, b1}, {S::Move, offB1}, {S::Release, offB1}} << 0 << 0 << false;
+    QTest::newRow("off and back on")
+        << QList<S>{{S::Press, b1}, {S::Move, offB1}, {S::Move, b1}, {S::Release, b1}} << 1 << 0 << false;
+    QTest::newRow("back on shows pressed") << QList<S>{{S::Press, b1}, {S::Move, offB1}, {S::Move, b1}} << 0 << 0 << true;
+    QTest::newRow("press on one, release on another")
+        << QList<S>{{S::Press, b1}, {S::Move, b2}, {S::Release, b2}} << 0 << 0 << false;
+    QTest::newRow("right button") << QList<S>{{S::Press, b1, Qt::RightButton}, {S::Release, b1, Qt::RightButton}}
+                                  << 0 << 0 << false;
+    QTest::newRow("middle button") << QList<S>{{S::Press, b1, Qt::MiddleButton}, {S::Release, b1, Qt::MiddleButton}}
+                                   << 0 << 0 << false;
+    QTest::newRow("double click")
+        << QList<S>{{S::Press, b1}, {S::Release, b1}, {S::DoubleClick, b1}, {S::Release, b1}} << 2 << 0 << false;
+}
+
+void TestPanel::pressTracking()
+{
+    QFETCH(QList<PointerStep>, steps);
+    QFETCH(int, clicks1);
+    QFETCH(int, clicks2);
+    QFETCH(bool, pressedLook);
+
+    QSignalSpy spy1(m_form->SpeedButton1, &TSpeedButton::clicked);
+    QSignalSpy spy2(m_form->SpeedButton2, &TSpeedButton::clicked);
+    QWindow *window = m_form->windowHandle();
+    for (const PointerStep &step : steps) {
+        switch (step.kind) {
+        case PointerStep::Press:
+            QTest::mousePress(window, step.button, {}, step.pos);
+            break;
+        case PointerStep::Move:
+            QTest::mouseMove(window, step.pos);
+            break;
+        case PointerStep::Release:
+            QTest::mouseRelease(window, step.button, {}, step.pos);
+            break;
+        case PointerStep::DoubleClick:
+            QTest::mouseDClick(window, step.button, {}, step.pos);
+            break;
+        }
+    }
+    QCOMPARE(spy1.count(), clicks1);
+    QCOMPARE(spy2.count(), clicks2);
+    QCOMPARE(m_form->SpeedButton1->isPressedLook(), pressedLook);
+    QVERIFY(!m_form->SpeedButton2->isPressedLook());
+    if (steps.last().kind == PointerStep::Press || steps.last().kind == PointerStep::Move)
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(80, 90));
+}
+
+void TestPanel::onlyExitButtonHasHint()
+{
+    for (QWidget *control : m_form->findChildren<QWidget *>())
+        QCOMPARE(control->toolTip(), control == m_form->SpeedButton6 ? QStringLiteral("Esci") : QString());
+    QCOMPARE(m_form->SpeedButton6->toolTipDuration(), HintStyle::VisibleTime);
+    QCOMPARE(qApp->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+}
+
+void TestPanel::densityScaling()
+{
+    m_form->scaleToTextHeight(16);
+    QCOMPARE(m_form->size(), QSize(170, 119));
+    QCOMPARE(m_form->pos(), QPoint(573, 31));
+    QCOMPARE(m_form->SpeedButton6->geometry(), QRect(135, 47, 28, 27));
+    QCOMPARE(m_form->Bevel1->geometry(), QRect(0, 0, 170, 119));
+    QCOMPARE(m_form->RxLabel1->pos(), QPoint(27, 96));
+    QCOMPARE(m_form->RxLabel1->property("fontHeight").toInt(), -14);
+    QCOMPARE(m_form->RxGIFAnimator1->pos(), QPoint(5, 22));
+}
+
+void TestPanel::closeEndsLoopAfterQueuedEvents()
+{
+    QEventLoop loop;
+    bool visibleAfterClose = false;
+    QTimer::singleShot(0, this, [&] {
+        QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, m_form->SpeedButton6->geometry().center());
+        // Closing does not hide the panel: it stays until the program cleans up.
+        visibleAfterClose = m_form->isVisible();
+    });
+    QTimer::singleShot(5000, &loop, [&] { loop.exit(99); });
+    QCOMPARE(loop.exec(), 0);
+    QVERIFY(visibleAfterClose);
+    QVERIFY(m_form->isVisible());
+}
+
+void TestPanel::titleRule_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("upper case with extension") << "PANEL.EXE" << "Panel";
+    QTest::newRow("several dots") << "my.panel.exe" << "my";
+    QTest::newRow("plain") << "glimo" << "glimo";
+    QTest::newRow("directory ignored") << "/opt/some.dir/GLIMO" << "Glimo";
+    QTest::newRow("mixed case") << "gLiMo.bin" << "glimo";
+    QTest::newRow("one letter") << "X.exe" << "X";
+}
+
+void TestPanel::titleRule()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, title);
+    QCOMPARE(Application::titleFor(file), title);
+}
+
+void TestPanel::messageRule_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("letter") << "Cannot play" << "Cannot play.";
+    QTest::newRow("digit") << "Error 5" << "Error 5.";
+    QTest::newRow("full stop") << "Done." << "Done.";
+    QTest::newRow("exclamation") << "Stop!" << "Stop!";
+    QTest::newRow("parenthesis") << "(x)" << "(x)";
+    QTest::newRow("slash is above full stop") << "a/b/" << "a/b/.";
+    QTest::newRow("non-ASCII letter") << QString::fromUtf8("perché") << QString::fromUtf8("perché.");
+}
+
+void TestPanel::messageRule()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(Application::messageText(message), shown);
+}
+
+namespace {
+
+class Thrower : public QObject
+{
+public:
+    explicit Thrower(std::function<void()> raise) : m_raise(std::move(raise)) {}
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            m_raise();
+        return QObject::event(event);
+    }
+
+private:
+    std::function<void()> m_raise;
+};
+
+} // namespace
+
+void TestPanel::handlerErrorShowsBox()
+{
+    Thrower thrower([] { throw std::runtime_error("Clip 7 not found"); });
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        QCOMPARE(box->standardButtons(), QMessageBox::Ok);
+        box->accept();
+    });
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    QCOMPARE(title, QApplication::applicationDisplayName());
+    QCOMPARE(text, QStringLiteral("Clip 7 not found."));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestPanel::silentAbortShowsNothing()
+{
+    bool raised = false;
+    Thrower thrower([&] { raised = true; throw EAbort(); });
+    bool boxSeen = false;
+    QTimer::singleShot(0, this, [&] {
+        if (QWidget *w = QApplication::activeModalWidget()) {
+            boxSeen = true;
+            w->close();
+        }
+    });
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(raised);
+    QVERIFY(!boxSeen);
+}
+
+void TestPanel::startupErrorText()
+{
+    const QString text = Application::startupErrorText("EOutOfResources", "Cannot create window");
+    static const QRegularExpression pattern(
+        "^Exception EOutOfResources in module tst_panel at [0-9A-F]{8}\\.\nCannot create window\\.$");
+    QVERIFY2(pattern.match(text).hasMatch(), qPrintable(text));
+    QVERIFY(Application::startupErrorText("E", "ends.").endsWith("\nends."));
+}
+
+void TestPanel::mainIconFallsBack()
+{
+    QVERIFY(Application::mainIcon().availableSizes().contains(QSize(32, 32)));
+    QVERIFY(!Application::mainIcon(":/missing/icon.ico").isNull());
+}
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    TestPanel test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_panel.moc"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that are missing for building (and, with "test", for testing).
+set -euo pipefail
+
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libgif-dev fonts-dejavu-core)
+if [[ "${1:-}" == test ]]; then
+    packages+=(xvfb xauth openbox xdotool wmctrl x11-utils x11-apps imagemagick pulseaudio pulseaudio-utils sox)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds the panel on a Debian 12 machine (installing what is missing) and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build --target glimo
+exec build/src/glimo

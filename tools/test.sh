@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything on a Debian 12 machine (installing what is missing) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh test
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build
+cd build
+ctest --output-on-failure --timeout 300 "$@"
