@@ -2,7 +2,7 @@
 # Installs the Debian packages that are missing for building (and, with "test", for testing).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libgif-dev fonts-dejavu-core)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libgif-dev libx11-dev fonts-dejavu-core)
 if [[ "${1:-}" == test ]]; then
     packages+=(xvfb xauth openbox xdotool wmctrl x11-utils x11-apps imagemagick pulseaudio pulseaudio-utils sox)
 fi
