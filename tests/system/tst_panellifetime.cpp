@@ -1,0 +1,96 @@
+#include "childprocess.h"
+#include "desktop.h"
+
+#include <QtTest>
+
+#include <csignal>
+
+class TestPanelLifetime : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Ending { ExitButton, WindowManagerClose, Terminate, HangUp };
+    Q_ENUM(Ending)
+
+private slots:
+    void initTestCase();
+
+    void endsWithCodeZero_data();
+    void endsWithCodeZero();
+    void noDisplay();
+
+private:
+    Desktop m_desktop;
+};
+
+void TestPanelLifetime::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_desktop.start(&error), qPrintable(error));
+}
+
+void TestPanelLifetime::endsWithCodeZero_data()
+{
+    QTest::addColumn<Ending>("ending");
+
+    QTest::newRow("exit button") << ExitButton;
+    QTest::newRow("window manager close") << WindowManagerClose;
+    QTest::newRow("SIGTERM") << Terminate;
+    QTest::newRow("SIGHUP") << HangUp;
+}
+
+void TestPanelLifetime::endsWithCodeZero()
+{
+    QFETCH(Ending, ending);
+
+    QString error;
+    auto panel = m_desktop.launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+    XConnection &x = m_desktop.x();
+    const xcb_window_t window = panel->window();
+
+    switch (ending) {
+    case ExitButton:
+        QVERIFY(m_desktop.click(m_desktop.onScreen(Desktop::Buttons[5].center())));
+        break;
+    case WindowManagerClose:
+        QVERIFY(m_desktop.session().run({QStringLiteral("wmctrl"), QStringLiteral("-F"),
+                                         QStringLiteral("-c"), x.text(window, "_NET_WM_NAME")}));
+        break;
+    case Terminate:
+        ::kill(pid_t(panel->pid()), SIGTERM);
+        break;
+    case HangUp:
+        ::kill(pid_t(panel->pid()), SIGHUP);
+        break;
+    }
+
+    QVERIFY2(panel->waitForExit(5000), "the program did not end within 5 s");
+    QCOMPARE(panel->process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(panel->process().exitCode() == 0, qPrintable(QStringLiteral("exit code %1; errors:\n%2")
+                                                              .arg(panel->process().exitCode())
+                                                              .arg(panel->standardError())));
+    QTRY_VERIFY2_WITH_TIMEOUT(!x.clientList().contains(window), "the task-bar entry stayed", 2000);
+}
+
+void TestPanelLifetime::noDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    setDiesWithTest(process);
+    process.start(m_desktop.program(), {});
+    QVERIFY2(process.waitForFinished(10000), "the program did not end within 10 s without a display");
+
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(process.exitCode() == 1,
+             qPrintable(QStringLiteral("exit code %1; errors:\n%2").arg(process.exitCode()).arg(errors)));
+    QVERIFY2(errors.contains(QStringLiteral("Application Error")), qPrintable(errors));
+}
+
+QTEST_GUILESS_MAIN(TestPanelLifetime)
+#include "tst_panellifetime.moc"
