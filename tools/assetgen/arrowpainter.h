@@ -1,0 +1,13 @@
+#ifndef ARROWPAINTER_H
+#define ARROWPAINTER_H
+
+#include <QImage>
+
+// The exit button's strip: a red arrow and its disabled, embossed copy.
+class ArrowPainter
+{
+public:
+    static QImage strip(); // 32 x 16, indexed, 16 colours
+};
+
+#endif

@@ -1,0 +1,192 @@
+#include "assetgenerator.h"
+
+#include "arrowpainter.h"
+#include "bitmapwriter.h"
+#include "facepainter.h"
+#include "gifwriter.h"
+#include "iconpainter.h"
+#include "iconwriter.h"
+#include "laughanimation.h"
+#include "previewwriter.h"
+#include "wavewriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+LaughStyle AssetGenerator::clipStyle(int clip)
+{
+    LaughStyle s;
+    switch (clip) {
+    case 1: // deep belly laugh: "HO ho ho ho"
+        s.sampleCount = 14145;
+        s.seed = 101;
+        s.syllables = 6;
+        s.period = 0.185;
+        s.periodGrowth = 1.02;
+        s.breath = 0.05;
+        s.voiced = 0.11;
+        s.firstStretch = 1.3;
+        s.pitchStart = 150;
+        s.pitchEnd = 92;
+        s.pitchFall = 0.84;
+        s.formants[0] = 560; s.formants[1] = 900; s.formants[2] = 2400; s.formants[3] = 3300;
+        s.bandwidths[0] = 80; s.bandwidths[1] = 90; s.bandwidths[2] = 140; s.bandwidths[3] = 220;
+        s.openQuotient = 0.7;
+        s.breathiness = 0.12;
+        s.aspiration = 0.5;
+        s.jitter = 0.012;
+        s.shimmer = 0.06;
+        s.decay = 0.86;
+        s.level = 0.85;
+        break;
+    case 2: // high giggle: "hee-hee-hee"
+        s.sampleCount = 7649;
+        s.seed = 202;
+        s.syllables = 7;
+        s.period = 0.078;
+        s.periodGrowth = 1.01;
+        s.breath = 0.018;
+        s.voiced = 0.045;
+        s.pitchStart = 560;
+        s.pitchEnd = 420;
+        s.pitchFall = 0.86;
+        s.formants[0] = 420; s.formants[1] = 2200; s.formants[2] = 3000; s.formants[3] = 3800;
+        s.bandwidths[0] = 70; s.bandwidths[1] = 120; s.bandwidths[2] = 180; s.bandwidths[3] = 250;
+        s.openQuotient = 0.5;
+        s.breathiness = 0.2;
+        s.aspiration = 0.35;
+        s.jitter = 0.01;
+        s.shimmer = 0.05;
+        s.decay = 0.9;
+        s.level = 0.78;
+        break;
+    case 3: // cackle: harsh, rattling "ah-hah-hah-hah"
+        s.sampleCount = 11745;
+        s.seed = 303;
+        s.syllables = 9;
+        s.period = 0.097;
+        s.periodGrowth = 1.0;
+        s.breath = 0.02;
+        s.voiced = 0.058;
+        s.firstStretch = 1.6;
+        s.pitchStart = 430;
+        s.pitchEnd = 300;
+        s.pitchFall = 0.88;
+        s.formants[0] = 880; s.formants[1] = 1500; s.formants[2] = 2650; s.formants[3] = 3500;
+        s.bandwidths[0] = 60; s.bandwidths[1] = 70; s.bandwidths[2] = 110; s.bandwidths[3] = 160;
+        s.openQuotient = 0.4;
+        s.breathiness = 0.05;
+        s.aspiration = 0.3;
+        s.jitter = 0.03;
+        s.shimmer = 0.15;
+        s.creak = 0.35;
+        s.decay = 0.9;
+        s.level = 0.85;
+        break;
+    case 4: // chuckle: soft, low "heh-heh-heh"
+        s.sampleCount = 9729;
+        s.seed = 404;
+        s.syllables = 5;
+        s.period = 0.125;
+        s.periodGrowth = 1.06;
+        s.breath = 0.04;
+        s.voiced = 0.055;
+        s.pitchStart = 175;
+        s.pitchEnd = 128;
+        s.pitchFall = 0.88;
+        s.formants[0] = 520; s.formants[1] = 1300; s.formants[2] = 2450; s.formants[3] = 3400;
+        s.bandwidths[0] = 110; s.bandwidths[1] = 130; s.bandwidths[2] = 180; s.bandwidths[3] = 260;
+        s.openQuotient = 0.75;
+        s.breathiness = 0.3;
+        s.aspiration = 0.55;
+        s.jitter = 0.01;
+        s.shimmer = 0.04;
+        s.decay = 0.82;
+        s.level = 0.62;
+        break;
+    default: // wheezing laugh: breathy bursts with squeaky intakes of breath
+        s.sampleCount = 15201;
+        s.seed = 505;
+        s.syllables = 6;
+        s.period = 0.2;
+        s.periodGrowth = 1.0;
+        s.breath = 0.045;
+        s.voiced = 0.07;
+        s.pitchStart = 300;
+        s.pitchEnd = 230;
+        s.pitchFall = 0.85;
+        s.formants[0] = 720; s.formants[1] = 1700; s.formants[2] = 2600; s.formants[3] = 3500;
+        s.bandwidths[0] = 100; s.bandwidths[1] = 120; s.bandwidths[2] = 170; s.bandwidths[3] = 240;
+        s.openQuotient = 0.8;
+        s.breathiness = 0.6;
+        s.aspiration = 0.7;
+        s.jitter = 0.02;
+        s.shimmer = 0.1;
+        s.decay = 0.93;
+        s.wheeze = 0.5;
+        s.wheezeLength = 0.07;
+        s.wheezePitch = 1900;
+        s.level = 0.8;
+        break;
+    }
+    return s;
+}
+
+bool AssetGenerator::save(const QString &path, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(QFileInfo(path).path())) {
+        m_error = QStringLiteral("cannot create the folder for %1").arg(path);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+        || !file.flush()) {
+        m_error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool AssetGenerator::writeResources(const QString &folder)
+{
+    const QDir dir(folder);
+    for (int clip = 1; clip <= ClipCount; ++clip) {
+        const LaughSynth synth(clipStyle(clip));
+        if (!save(dir.filePath(QStringLiteral("clips/%1.wav").arg(clip)),
+                  WaveWriter::waveFile(synth.samples())))
+            return false;
+    }
+    for (int button = 1; button <= FacePainter::Count; ++button) {
+        if (!save(dir.filePath(QStringLiteral("pictures/face%1.bmp").arg(button)),
+                  BitmapWriter::trueColour(FacePainter::face(button))))
+            return false;
+    }
+    if (!save(dir.filePath(QStringLiteral("pictures/exit.bmp")),
+              BitmapWriter::sixteenColour(ArrowPainter::strip())))
+        return false;
+    if (!save(dir.filePath(QStringLiteral("icon/mainicon.ico")),
+              IconWriter::iconFile(IconPainter::icon())))
+        return false;
+
+    GifWriter::Settings settings;
+    settings.width = LaughAnimation::Width;
+    settings.height = LaughAnimation::Height;
+    settings.background = 59;
+    settings.palette = LaughAnimation::palette();
+    const QByteArray gif = GifWriter::gifFile(settings, LaughAnimation::frames(), &m_error);
+    if (gif.isEmpty()) {
+        m_error = QStringLiteral("cannot encode the animation: %1").arg(m_error);
+        return false;
+    }
+    return save(dir.filePath(QStringLiteral("animation/laugh.gif")), gif);
+}
+
+bool AssetGenerator::writePreviews(const QString &folder)
+{
+    PreviewWriter preview(folder);
+    const bool ok = preview.write();
+    if (!ok)
+        m_error = preview.errorString();
+    return ok;
+}
