@@ -25,7 +25,7 @@ bool inArrow(int x, int y)
     const int d = std::abs(y - 7);
     if (x <= 7)
         return d <= 1;
-    static const int headEnd[5] = {15, 13, 11, 9, 8};
+    static const int headEnd[5] = {15, 14, 12, 10, 8};
     return d <= 4 && x <= headEnd[d];
 }
 

@@ -106,6 +106,8 @@ void CharacterPainter::paint(QImage &canvas, const Pose &pose) const
                || inEllipse(px, py, cx + 0.62 * rx, earY, 3.2, 3.4);
     };
     auto armHit = [&](double px, double py) {
+        if (pose.holdingBelly)
+            return false;
         const double tipY = armY - pose.arms * 3.0;
         return distanceToSegment(px, py, cx - armX + 1.0, armY + 1.5, cx - armX - 1.5 + pose.arms, tipY - armLength * pose.arms + 2.0) < 2.1
                || distanceToSegment(px, py, cx + armX - 1.0, armY + 1.5, cx + armX + 1.5 - pose.arms, tipY - armLength * pose.arms + 2.0) < 2.1;
@@ -152,6 +154,18 @@ void CharacterPainter::paint(QImage &canvas, const Pose &pose) const
                     entry = ramp + 5;
             }
 
+            if (pose.holdingBelly && bodyHit(px, py) && !edge) {
+                auto handHit = [&](double hx, double hy) {
+                    return inEllipse(hx, hy, cx - 0.72 * rx, cy + 0.72 * ry, 3.0, 2.2)
+                           || inEllipse(hx, hy, cx + 0.72 * rx, cy + 0.72 * ry, 3.0, 2.2);
+                };
+                if (handHit(px, py)) {
+                    const bool handEdge = !handHit(px - 1, py) || !handHit(px + 1, py)
+                                          || !handHit(px, py - 1) || !handHit(px, py + 1);
+                    canvas.setPixel(x, y, uint(handEdge ? Purple + 1 : ramp + 8));
+                    continue;
+                }
+            }
             if (bodyHit(px, py) && !edge) {
                 // Face.
                 for (int side = -1; side <= 1; side += 2) {
@@ -165,8 +179,8 @@ void CharacterPainter::paint(QImage &canvas, const Pose &pose) const
                                 entry = Purple;
                         }
                     } else if (pose.eyes == Squeezed) {
-                        if (distanceToSegment(px, py, ex - side * 2.2, eyeY - 2.0, ex + side * 1.6, eyeY) < 0.72
-                            || distanceToSegment(px, py, ex + side * 1.6, eyeY, ex - side * 2.2, eyeY + 1.8) < 0.72)
+                        if (distanceToSegment(px, py, ex + side * 2.2, eyeY - 2.0, ex - side * 1.6, eyeY) < 0.72
+                            || distanceToSegment(px, py, ex - side * 1.6, eyeY, ex + side * 2.2, eyeY + 1.8) < 0.72)
                             entry = Purple + 1;
                     } else {
                         if (distanceToSegment(px, py, ex - 2.2, eyeY + 0.8, ex, eyeY - 1.2) < 0.7
@@ -176,7 +190,7 @@ void CharacterPainter::paint(QImage &canvas, const Pose &pose) const
                 }
                 if (pose.mouth == Closed) {
                     const double d = px - fx;
-                    if (std::abs(d) <= 3.6 && std::abs(py - (mouthY + 0.5 + 0.11 * d * d)) < 0.7)
+                    if (std::abs(d) <= 3.6 && std::abs(py - (mouthY + 1.6 - 0.1 * d * d)) < 0.7)
                         entry = DarkRed;
                 } else if (mouthHit(px, py)) {
                     const bool mouthEdge = !mouthHit(px - 1, py) || !mouthHit(px + 1, py)
@@ -184,10 +198,11 @@ void CharacterPainter::paint(QImage &canvas, const Pose &pose) const
                     const double d = px - fx;
                     if (mouthEdge) {
                         entry = DarkRed;
-                    } else if (py < mouthY + 3.0 && ((d > -3.0 && d < -0.2) || (d > 0.2 && d < 3.0))) {
-                        entry = (d < -1.6 || (d > 0 && d < 1.4)) ? Yellow + 3 : Yellow + 1;
-                        if (py > mouthY + 2.0)
-                            entry = Yellow;
+                    } else if (py < mouthY + 3.5 && ((d > -3.0 && d < -1.0) || (d > 0.0 && d < 2.0))) {
+                        // Two front teeth with a gap between them.
+                        entry = (d < -2.0 || (d > 0 && d < 1.0)) ? Yellow + 3 : Yellow + 2;
+                        if (py > mouthY + 2.5)
+                            entry = Yellow + 1;
                     } else if (inEllipse(px, py, fx + 0.5, mouthY + mouthDepth - 1.0, mouthWidth * 0.5, 2.4)) {
                         entry = inEllipse(px, py, fx - 0.5, mouthY + mouthDepth - 1.8, 1.6, 0.9) ? TongueLight : Tongue;
                     } else {

@@ -28,6 +28,7 @@ public:
         Mouth mouth = Closed;
         Eyes eyes = Round;
         double arms = 0;            // 0 hanging, 1 raised
+        bool holdingBelly = false;  // hands on the belly instead
         double squash = 0;          // body flattened by this fraction
     };
 

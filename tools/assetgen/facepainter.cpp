@@ -7,20 +7,20 @@ namespace {
 // 'o' outline of cheek and chin, 'm' inside of the mouth, 't' tongue.
 const char *const Picture[16] = {
     "..HHHHHHHHHHH...",
-    ".HHHHhHHHHhHHHo.",
-    "HHHhSSSSSSSSHSo.",
-    "HHhSSSSSSSSSSSSo",
+    "HHHHhHHHHhHHHHo.",
+    "HHhSSSSSSSSSSho.",
+    "HHSSSSSSSSSSSSo.",
     "HHSSSdSSSSdSSSo.",
     "HHSkdSdSSdSdSSo.",
-    "HHSSSSSSSSSSSSo.",
     "HHSSSSSSdSSSSSo.",
-    "HhSSSSSddSSSSdo.",
+    "HHSSSSSddSSSSSo.",
+    "HhSSSSSSSSSSSdo.",
     "HHSddddddddddSo.",
     "HhSSdmmmmmmmdSo.",
     "HHSSSdmmttmdSSo.",
     "HHSSSSdddddSSSo.",
-    "HhSSSSSSSSSSSo..",
-    "HHoooooooooo....",
+    "HSSSSSSSSSSSSSo.",
+    "nHoooooooooooo..",
     "k...............",
 };
 

@@ -34,7 +34,8 @@ Pose laughing(bool wide)
     Pose pose;
     pose.mouth = wide ? CharacterPainter::Laughing : CharacterPainter::Guffaw;
     pose.eyes = CharacterPainter::Squeezed;
-    pose.arms = wide ? 1.0 : 0.6;
+    pose.holdingBelly = wide;
+    pose.arms = wide ? 0.0 : 0.35;
     pose.squash = wide ? 0.0 : 0.04;
     return pose;
 }

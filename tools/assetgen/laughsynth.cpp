@@ -116,6 +116,10 @@ std::vector<double> LaughSynth::render() const
         syl.formantScale = 1.0 + 0.03 * random.symmetric();
         syl.wheezeOn = syl.voiceOff + 0.01;
         syl.wheezeOff = syl.wheezeOn + s.wheezeLength * (1.0 + 0.15 * random.symmetric());
+        // A syllable that would be cut off by the end of the clip is left out.
+        const double end = std::max(syl.voiceOff, s.wheeze > 0 ? syl.wheezeOff : 0.0);
+        if (end > double(s.sampleCount) / WaveWriter::SampleRate - 0.02)
+            break;
         plan.push_back(syl);
         t += (k == 0 ? period + voiced - s.voiced : period) * (1.0 + 0.06 * random.symmetric());
         period *= s.periodGrowth;
@@ -132,6 +136,8 @@ std::vector<double> LaughSynth::render() const
     double pulseLoudness = 1;
     int pulseCount = 0;
     int current = -1;
+    double lowBand = 0;
+    const double lowBandPole = std::exp(-2.0 * Pi * 1000.0 / RenderRate);
 
     for (int n = 0; n < length; ++n) {
         const double time = n / RenderRate;
@@ -202,7 +208,8 @@ std::vector<double> LaughSynth::render() const
             whistle[0].process(0);
             whistle[1].process(0);
         }
-        out[n] = y;
+        lowBand = (1.0 - lowBandPole) * y + lowBandPole * lowBand;
+        out[n] = y + s.brightness * (y - lowBand);
     }
     return out;
 }

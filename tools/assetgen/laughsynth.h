@@ -37,6 +37,7 @@ struct LaughStyle
     double wheezeLength = 0.08;
     double wheezePitch = 1900; // centre of the whistling resonance
 
+    double brightness = 3.0;   // extra gain above about 1 kHz: an open, bright mouth
     double level = 0.8;        // peak level relative to full scale
 };
 
