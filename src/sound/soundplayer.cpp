@@ -1,9 +1,270 @@
 #include "soundplayer.h"
 
+#include <QCoreApplication>
+#include <QFile>
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+// A server that has not finished the handshake by then is taken for hung.
+constexpr qint64 ConnectTimeoutMs = 3000;
+// A request still waiting for the server after this long is no longer wanted.
+constexpr qint64 StaleRequestMs = 5000;
+
+qint64 nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool isConnecting(pa_context_state_t state)
+{
+    return state == PA_CONTEXT_UNCONNECTED || state == PA_CONTEXT_CONNECTING
+            || state == PA_CONTEXT_AUTHORIZING || state == PA_CONTEXT_SETTING_NAME;
+}
+
+} // namespace
+
 SoundPlayer &SoundPlayer::instance()
 {
     static SoundPlayer player;
     return player;
 }
 
-void SoundPlayer::play(int) {}
+SoundPlayer::SoundPlayer(const QString &clipPath)
+    : m_clipPath(clipPath)
+{
+    if (QCoreApplication::instance())
+        m_appName = QCoreApplication::applicationName();
+    if (m_appName.isEmpty())
+        m_appName = QStringLiteral("glimo");
+
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_loop = pa_threaded_mainloop_new();
+    if (m_wakeFd < 0 || !m_loop) {
+        qWarning("Sound is off: cannot set up the sound thread");
+        return;
+    }
+    pa_threaded_mainloop_set_name(m_loop, "glimo-sound");
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
+    m_wakeEvent = api->io_new(api, m_wakeFd, PA_IO_EVENT_INPUT,
+                              [](pa_mainloop_api *, pa_io_event *, int, pa_io_event_flags_t, void *self) {
+                                  static_cast<SoundPlayer *>(self)->wake();
+                              },
+                              this);
+    if (pa_threaded_mainloop_start(m_loop) < 0) {
+        qWarning("Sound is off: cannot start the sound thread");
+        api->io_free(m_wakeEvent);
+        m_wakeEvent = nullptr;
+        pa_threaded_mainloop_free(m_loop);
+        m_loop = nullptr;
+    }
+}
+
+SoundPlayer::~SoundPlayer()
+{
+    if (m_loop) {
+        // The sound thread holds the lock only while it handles an event, and it never
+        // waits for the server there, so this cannot hang even on a frozen server.
+        pa_threaded_mainloop_lock(m_loop);
+        stopStream();
+        dropContext();
+        pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
+        api->io_free(m_wakeEvent);
+        pa_threaded_mainloop_unlock(m_loop);
+        pa_threaded_mainloop_stop(m_loop);
+        pa_threaded_mainloop_free(m_loop);
+    }
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void SoundPlayer::play(int clip)
+{
+    if (!m_loop || clip <= 0)
+        return;
+    m_requested.store(clip, std::memory_order_release);
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
+}
+
+void SoundPlayer::wake()
+{
+    quint64 count;
+    [[maybe_unused]] const ssize_t read = ::read(m_wakeFd, &count, sizeof count);
+    const int clip = m_requested.exchange(0, std::memory_order_acquire);
+    if (clip > 0)
+        request(clip);
+}
+
+void SoundPlayer::request(int clip)
+{
+    stopStream();
+    m_pending = clip;
+    m_pendingSince = nowMs();
+
+    if (m_context) {
+        const pa_context_state_t state = pa_context_get_state(m_context);
+        if (state == PA_CONTEXT_READY) {
+            startPending();
+            return;
+        }
+        if (isConnecting(state) && m_pendingSince - m_connectStarted < ConnectTimeoutMs)
+            return; // the pending clip starts once the context is ready
+    }
+    connect();
+}
+
+void SoundPlayer::connect()
+{
+    dropContext();
+    pa_proplist *props = pa_proplist_new();
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, m_appName.toUtf8().constData());
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "glimo");
+    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), nullptr, props);
+    pa_proplist_free(props);
+    if (!m_context)
+        return;
+    m_connectStarted = nowMs();
+    pa_context_set_state_callback(
+            m_context, [](pa_context *, void *self) { static_cast<SoundPlayer *>(self)->contextChanged(); }, this);
+    // A failure here is reported through the state callback as well, or the context stays
+    // unconnected; either way the next play connects again.
+    pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
+}
+
+void SoundPlayer::dropContext()
+{
+    if (!m_context)
+        return;
+    pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pa_context_disconnect(m_context);
+    pa_context_unref(m_context);
+    m_context = nullptr;
+}
+
+void SoundPlayer::contextChanged()
+{
+    switch (pa_context_get_state(m_context)) {
+    case PA_CONTEXT_READY:
+        if (m_pending)
+            startPending();
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        // Streams die with their context. The context itself is dropped by the next play.
+        stopStream();
+        break;
+    default:
+        break;
+    }
+}
+
+void SoundPlayer::startPending()
+{
+    const int n = m_pending;
+    const qint64 since = m_pendingSince;
+    m_pending = 0;
+    if (nowMs() - since > StaleRequestMs)
+        return;
+    const WaveClip &wave = clip(n);
+    if (wave.isNull())
+        return;
+
+    const pa_sample_spec spec = {PA_SAMPLE_S16NE, uint32_t(wave.sampleRate()), 1};
+    m_stream = pa_stream_new(m_context, "clip", &spec, nullptr);
+    if (!m_stream)
+        return;
+    m_streamClip = n;
+    m_streamRequested = since;
+    pa_stream_set_state_callback(
+            m_stream, [](pa_stream *s, void *self) { static_cast<SoundPlayer *>(self)->streamChanged(s); }, this);
+
+    // The whole clip is written in one go as soon as the stream is ready; playback starts
+    // when it has all arrived, however short the clip.
+    const auto bytes = uint32_t(wave.samples().size());
+    pa_buffer_attr attr;
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = bytes;
+    attr.prebuf = bytes;
+    attr.minreq = uint32_t(-1);
+    attr.fragsize = uint32_t(-1);
+    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+        stopStream();
+}
+
+void SoundPlayer::streamChanged(pa_stream *stream)
+{
+    if (stream != m_stream)
+        return;
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY: {
+        if (nowMs() - m_streamRequested > StaleRequestMs) {
+            stopStream();
+            return;
+        }
+        const QByteArray &samples = clip(m_streamClip).samples();
+        // The clips live as long as the player, so the server may take them without a copy.
+        pa_stream_write(stream, samples.constData(), size_t(samples.size()), [](void *) {}, 0, PA_SEEK_RELATIVE);
+        m_drain = pa_stream_drain(
+                stream, [](pa_stream *s, int, void *self) { static_cast<SoundPlayer *>(self)->drained(s); }, this);
+        break;
+    }
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        stopStream();
+        break;
+    default:
+        break;
+    }
+}
+
+void SoundPlayer::drained(pa_stream *stream)
+{
+    if (stream != m_stream)
+        return;
+    pa_operation_unref(m_drain);
+    m_drain = nullptr;
+    stopStream();
+}
+
+void SoundPlayer::stopStream()
+{
+    if (m_drain) {
+        pa_operation_cancel(m_drain);
+        pa_operation_unref(m_drain);
+        m_drain = nullptr;
+    }
+    if (!m_stream)
+        return;
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    if (pa_stream_get_state(m_stream) == PA_STREAM_READY || pa_stream_get_state(m_stream) == PA_STREAM_CREATING)
+        pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+    m_stream = nullptr;
+}
+
+const WaveClip &SoundPlayer::clip(int n)
+{
+    auto found = m_clips.find(n);
+    if (found != m_clips.end())
+        return found->second;
+
+    const QString name = m_clipPath.arg(n);
+    QFile file(name);
+    WaveClip wave;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("Cannot play sound clip %d: cannot read %s: %s", n, qPrintable(name), qPrintable(file.errorString()));
+    } else {
+        QString error;
+        wave = WaveClip::fromWave(file.readAll(), &error);
+        if (wave.isNull())
+            qWarning("Cannot play sound clip %d from %s: %s", n, qPrintable(name), qPrintable(error));
+    }
+    return m_clips.emplace(n, wave).first->second;
+}

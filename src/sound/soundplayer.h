@@ -1,11 +1,66 @@
 #pragma once
 
+#include "waveclip.h"
+
+#include <QString>
+
+#include <atomic>
+#include <map>
+
+struct pa_context;
+struct pa_io_event;
+struct pa_operation;
+struct pa_stream;
+struct pa_threaded_mainloop;
+
 // Process-wide player of the five embedded laugh clips.
+//
+// play() only records the request and wakes a PulseAudio thread, so it never waits for the
+// sound server. That thread keeps one context connected (connecting again when a play comes
+// and the server was missing or gone), and plays each clip on a stream of its own, created
+// per play and drained before it is closed. A new play cuts the stream still playing.
 class SoundPlayer
 {
 public:
     static SoundPlayer &instance();
 
+    // clipPath: where clip n is found, "%1" standing for n.
+    explicit SoundPlayer(const QString &clipPath = QStringLiteral(":/clips/%1.wav"));
+    ~SoundPlayer();
+
+    SoundPlayer(const SoundPlayer &) = delete;
+    SoundPlayer &operator=(const SoundPlayer &) = delete;
+
     // Starts clip n (1..5) from its beginning, cutting any clip still playing. Returns at once.
     void play(int clip);
+
+private:
+    // All below runs on the PulseAudio thread.
+    void wake();
+    void request(int clip);
+    void connect();
+    void dropContext();
+    void contextChanged();
+    void startPending();
+    void streamChanged(pa_stream *stream);
+    void drained(pa_stream *stream);
+    void stopStream();
+    const WaveClip &clip(int n);
+
+    const QString m_clipPath;
+    QString m_appName;
+    pa_threaded_mainloop *m_loop = nullptr;
+    int m_wakeFd = -1;
+    pa_io_event *m_wakeEvent = nullptr;
+    std::atomic<int> m_requested{0};
+
+    pa_context *m_context = nullptr;
+    qint64 m_connectStarted = 0;
+    int m_pending = 0;
+    qint64 m_pendingSince = 0;
+    pa_stream *m_stream = nullptr;
+    int m_streamClip = 0;
+    qint64 m_streamRequested = 0;
+    pa_operation *m_drain = nullptr;
+    std::map<int, WaveClip> m_clips;
 };

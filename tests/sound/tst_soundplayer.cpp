@@ -1,0 +1,304 @@
+#include "pulseserver.h"
+#include "sound/soundplayer.h"
+#include "wavebuilder.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// The player against a real sound server whose null sink is recorded. The server's sink runs
+// at the clips' own rate, so what the sink plays is sample for sample what the clips hold.
+class TestSoundPlayer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void playsWholeClipOnce();
+    void newStartCutsTheClipPlaying_data();
+    void newStartCutsTheClipPlaying();
+    void noServerAtStart();
+    void frozenServer();
+    void hungConnectionIsRedone();
+    void killedServerIsReconnected();
+    void unreadableClipIsSkipped();
+
+private:
+    QList<qint16> waitForSound(qsizetype samples, int timeoutMs = 5000);
+    QList<qint16> expected(int clip, qsizetype count = -1) const;
+    qsizetype soundBefore(const QList<qint16> &recorded, int clip) const;
+
+    QTemporaryDir m_clipDir;
+    QList<QByteArray> m_clips;
+    std::unique_ptr<PulseServer> m_server;
+    std::unique_ptr<SoundPlayer> m_player;
+};
+
+constexpr int Rate = 11025;
+constexpr int RateMs = Rate / 1000;
+
+// Clip 1 (0.5 s) holds only positive samples and clip 2 (0.3 s) only negative ones; both count
+// up in steps the recording can be checked against. Clip 3 is not a valid clip.
+void TestSoundPlayer::initTestCase()
+{
+    QVERIFY(m_clipDir.isValid());
+    QByteArray first, second;
+    for (int i = 0; i < Rate / 2; ++i)
+        first.append(char(129 + i % 127));
+    for (int i = 0; i < Rate * 3 / 10; ++i)
+        second.append(char(127 - i % 127));
+    m_clips = {first, second};
+    for (int n = 1; n <= 2; ++n) {
+        QFile file(m_clipDir.filePath(QStringLiteral("%1.wav").arg(n)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(WaveBuilder::wave(m_clips[n - 1]));
+    }
+    QFile bad(m_clipDir.filePath(QStringLiteral("3.wav")));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write(WaveBuilder::wave(m_clips[0]).first(100));
+}
+
+void TestSoundPlayer::init()
+{
+    m_server = std::make_unique<PulseServer>(Rate, 1);
+    m_server->exportToThisProcess();
+}
+
+void TestSoundPlayer::cleanup()
+{
+    m_player.reset();
+    m_server.reset();
+}
+
+QList<qint16> TestSoundPlayer::expected(int clip, qsizetype count) const
+{
+    const QByteArray &pcm = m_clips[clip - 1];
+    QList<qint16> samples;
+    for (qsizetype i = 0; i < (count < 0 ? pcm.size() : count); ++i)
+        samples.append(qint16((int(quint8(pcm[i])) - 128) * 256));
+    return samples;
+}
+
+// Checks that the recorded sound ends with the whole of the clip, and returns where the clip
+// starts, -1 if it does not.
+qsizetype TestSoundPlayer::soundBefore(const QList<qint16> &recorded, int clip) const
+{
+    const QList<qint16> samples = expected(clip);
+    const qsizetype start = PulseServer::lastSound(recorded) + 1 - samples.size();
+    if (start < 0 || recorded.mid(start, samples.size()) != samples)
+        return -1;
+    return start;
+}
+
+// Waits until sound has been recorded and followed by silence as long as `samples`.
+QList<qint16> TestSoundPlayer::waitForSound(qsizetype samples, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QList<qint16> recorded;
+    do {
+        QThread::msleep(50);
+        recorded = m_server->recording();
+        const qsizetype last = PulseServer::lastSound(recorded);
+        if (last >= 0 && recorded.size() - last > samples)
+            break;
+    } while (timer.elapsed() < timeoutMs);
+    return recorded;
+}
+
+static qint64 msToPlay(SoundPlayer &player, int clip)
+{
+    QElapsedTimer timer;
+    timer.start();
+    player.play(clip);
+    return timer.elapsed();
+}
+
+void TestSoundPlayer::playsWholeClipOnce()
+{
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+
+    m_player->play(1);
+    const QList<qint16> recorded = waitForSound(Rate);
+    const auto spans = PulseServer::spans(recorded, Rate / 10);
+    QCOMPARE(spans.size(), 1);
+    QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(1));
+}
+
+void TestSoundPlayer::newStartCutsTheClipPlaying_data()
+{
+    QTest::addColumn<int>("second");
+    QTest::newRow("another clip") << 2;
+    QTest::newRow("the same clip") << 1;
+}
+
+// Clip 1 is cut 0.2 s in; the second start plays from its beginning to its end.
+void TestSoundPlayer::newStartCutsTheClipPlaying()
+{
+    QFETCH(int, second);
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+
+    m_player->play(1);
+    QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
+    QThread::msleep(200);
+    m_player->play(second);
+    const QList<qint16> recorded = waitForSound(Rate);
+
+    // Clip 1 up to the cut, at most 30 ms of silence, then all of the second clip.
+    const qsizetype start = PulseServer::firstSound(recorded);
+    const qsizetype before = soundBefore(recorded, second);
+    QVERIFY(before > start);
+    qsizetype cut = 0;
+    while (cut < before - start && recorded[start + cut] == expected(1)[cut])
+        ++cut;
+    QVERIFY2(cut > 150 * RateMs && cut < 400 * RateMs, qPrintable(QString::number(cut)));
+    QCOMPARE(PulseServer::firstSound(recorded.first(before), start + cut), -1);
+    QVERIFY2(before - (start + cut) < 30 * RateMs, qPrintable(QString::number(before - start - cut)));
+}
+
+void TestSoundPlayer::noServerAtStart()
+{
+    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(msToPlay(*m_player, 1) < 100);
+        QThread::msleep(20);
+    }
+
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    QThread::msleep(300);
+    QCOMPARE(PulseServer::firstSound(m_server->recording()), -1);
+    m_player->play(2);
+    const QList<qint16> recorded = waitForSound(Rate / 2);
+    const auto spans = PulseServer::spans(recorded, Rate / 10);
+    QCOMPARE(spans.size(), 1);
+    QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(2));
+}
+
+// Plays on a frozen server return at once; once it runs again, so does sound. Destroying the
+// player while the server is frozen does not hang either.
+void TestSoundPlayer::frozenServer()
+{
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    m_player->play(2);
+    waitForSound(Rate / 10);
+
+    QVERIFY(m_server->pause());
+    for (int i = 0; i < 20; ++i) {
+        QVERIFY(msToPlay(*m_player, 1 + i % 2) < 100);
+        QThread::msleep(10);
+    }
+    QVERIFY(m_server->resume());
+    QThread::msleep(200);
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    m_player->play(2);
+    const QList<qint16> recorded = waitForSound(Rate / 2);
+    QVERIFY(soundBefore(recorded, 2) >= 0);
+
+    m_player->play(1);
+    QTRY_VERIFY(PulseServer::firstSound(m_server->recording(), recorded.size()) >= 0);
+    QVERIFY(m_server->pause());
+    m_player->play(2);
+    QElapsedTimer timer;
+    timer.start();
+    m_player.reset();
+    QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY(m_server->resume());
+}
+
+// A server that takes the connection but never answers: the next play after a while gives
+// up on it and connects afresh, here to a real server that has taken over the address.
+void TestSoundPlayer::hungConnectionIsRedone()
+{
+    const QByteArray socketPath = m_server->serverAddress().mid(5).toUtf8();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, socketPath.constData(), sizeof address.sun_path);
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 4) == 0);
+
+    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    QElapsedTimer hung;
+    hung.start();
+    QVERIFY(msToPlay(*m_player, 1) < 100);
+    const int connection = ::accept(listener, nullptr, nullptr);
+    QVERIFY(connection >= 0);
+    ::close(listener);
+    ::unlink(socketPath.constData());
+
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    QThread::msleep(qMax<qint64>(0, 3500 - hung.elapsed()));
+    QVERIFY(msToPlay(*m_player, 2) < 100);
+    const QList<qint16> recorded = waitForSound(Rate / 2);
+    ::close(connection);
+    const auto spans = PulseServer::spans(recorded, Rate / 10);
+    QCOMPARE(spans.size(), 1);
+    QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(2));
+}
+
+void TestSoundPlayer::killedServerIsReconnected()
+{
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    m_player->play(1);
+    QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
+
+    m_server->kill();
+    QThread::msleep(100);
+    QVERIFY(msToPlay(*m_player, 1) < 100);
+
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    m_player->play(2);
+    const QList<qint16> recorded = waitForSound(Rate / 2);
+    const auto spans = PulseServer::spans(recorded, Rate / 10);
+    QCOMPARE(spans.size(), 1);
+    QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(2));
+}
+
+// A malformed clip is reported and plays nothing, but it still cuts the clip playing, and the
+// player goes on working.
+void TestSoundPlayer::unreadableClipIsSkipped()
+{
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+
+    m_player->play(1);
+    QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot play sound clip 3 .*runs past the end"));
+    m_player->play(3);
+    QThread::msleep(100);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot play sound clip 4: cannot read"));
+    m_player->play(4);
+    QThread::msleep(700);
+    m_player->play(2);
+    const QList<qint16> recorded = waitForSound(Rate / 2);
+    const auto spans = PulseServer::spans(recorded, Rate / 10);
+    QCOMPARE(spans.size(), 2);
+    QVERIFY(spans[0].length() < expected(1).size());
+    QCOMPARE(recorded.mid(spans[1].start, spans[1].length()), expected(2));
+}
+
+QTEST_GUILESS_MAIN(TestSoundPlayer)
+#include "tst_soundplayer.moc"
