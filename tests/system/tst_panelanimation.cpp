@@ -28,10 +28,13 @@ void TestPanelAnimation::loopsOnPanelColour()
     QString error;
     auto panel = m_desktop.launch(&error);
     QVERIFY2(panel, qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop.grabPanel().pixel(2, 2), Desktop::PanelColour, 2000);
 
     // The picture's area, columns 4 to 103 and rows 18 to 78 of the panel.
     const QRect area = QRect(4, 18, 100, 61).translated(Desktop::PanelRect.topLeft());
     QSet<QByteArray> pictures;
+    // Each change of picture: when it was first seen and what it showed.
+    QList<std::pair<qint64, QByteArray>> changes;
     int samples = 0;
     QElapsedTimer clock;
     clock.start();
@@ -58,14 +61,31 @@ void TestPanelAnimation::loopsOnPanelColour()
             }
         }
         QVERIFY2(characterPixels > 100, qPrintable(QStringLiteral("no characters") + when));
-        pictures.insert(QCryptographicHash::hash(
-            QByteArrayView(image.constBits(), image.sizeInBytes()), QCryptographicHash::Md5));
+        const QByteArray picture = QCryptographicHash::hash(
+            QByteArrayView(image.constBits(), image.sizeInBytes()), QCryptographicHash::Md5);
+        pictures.insert(picture);
+        if (changes.isEmpty() || changes.last().second != picture)
+            changes.append({clock.elapsed(), picture});
         QTest::qWait(15);
     }
     // A pass shows ten different pictures (frames 10 and 11 repeat 8 and 9).
     QVERIFY2(pictures.size() >= 8, qPrintable(QStringLiteral("%1 different pictures in %2 samples over 4 s")
                                                   .arg(pictures.size())
                                                   .arg(samples)));
+
+    // Twelve changes make a pass of 1740 ms, and the next pass shows the
+    // same pictures again. The picture shown when sampling began is left
+    // out: its start was not seen.
+    constexpr int FramesPerPass = 12;
+    QVERIFY2(changes.size() > FramesPerPass + 1,
+             qPrintable(QStringLiteral("only %1 picture changes in 4 s").arg(changes.size() - 1)));
+    for (qsizetype i = 1; i + FramesPerPass < changes.size(); ++i) {
+        const qint64 pass = changes[i + FramesPerPass].first - changes[i].first;
+        QVERIFY2(changes[i + FramesPerPass].second == changes[i].second,
+                 qPrintable(QStringLiteral("change %1 does not repeat twelve changes later").arg(i)));
+        QVERIFY2(qAbs(pass - 1740) <= 200,
+                 qPrintable(QStringLiteral("a pass from change %1 took %2 ms").arg(i).arg(pass)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPanelAnimation)
