@@ -52,14 +52,14 @@ LaughStyle AssetGenerator::clipStyle(int clip)
         s.pitchStart = 600;
         s.pitchEnd = 430;
         s.pitchFall = 0.86;
-        s.formants[0] = 400; s.formants[1] = 2300; s.formants[2] = 3000; s.formants[3] = 3800;
-        s.bandwidths[0] = 70; s.bandwidths[1] = 120; s.bandwidths[2] = 180; s.bandwidths[3] = 250;
+        s.formants[0] = 760; s.formants[1] = 2300; s.formants[2] = 3000; s.formants[3] = 3800;
+        s.bandwidths[0] = 130; s.bandwidths[1] = 120; s.bandwidths[2] = 180; s.bandwidths[3] = 250;
         s.openQuotient = 0.5;
         s.breathiness = 0.2;
         s.aspiration = 0.45;
         s.jitter = 0.01;
         s.shimmer = 0.05;
-        s.decay = 0.9;
+        s.decay = 0.84;
         s.level = 0.78;
         break;
     case 3: // cackle: harsh, rattling "ah-hah-hah-hah"
@@ -78,12 +78,12 @@ LaughStyle AssetGenerator::clipStyle(int clip)
         s.bandwidths[0] = 60; s.bandwidths[1] = 70; s.bandwidths[2] = 110; s.bandwidths[3] = 160;
         s.openQuotient = 0.4;
         s.breathiness = 0.05;
-        s.aspiration = 0.3;
+        s.aspiration = 0.7;
         s.jitter = 0.03;
         s.shimmer = 0.15;
         s.creak = 0.35;
         s.brightness = 5.0;
-        s.decay = 0.9;
+        s.decay = 0.96;
         s.level = 0.85;
         break;
     case 4: // chuckle: soft, low "heh-heh-heh"

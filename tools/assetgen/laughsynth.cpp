@@ -154,7 +154,7 @@ std::vector<double> LaughSynth::render() const
         // The "h": rises through the breath, hands over to the vowel.
         double aspiration = 0;
         if (time < syl.voiceOn)
-            aspiration = smoothStep((time - syl.start) / (0.7 * breathLength));
+            aspiration = 0.25 + 0.75 * smoothStep((time - syl.start) / (0.7 * breathLength));
         else
             aspiration = 1.0 - smoothStep(sinceVoice / 0.035);
         aspiration *= s.aspiration * syl.loudness;

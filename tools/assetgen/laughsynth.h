@@ -10,7 +10,7 @@ struct LaughStyle
     int sampleCount = 0;       // length of the clip at 11025 Hz
     std::uint64_t seed = 1;
 
-    double onset = 0.09;       // seconds of silence before the first breath
+    double onset = 0.085;      // seconds of silence before the first breath
     int syllables = 5;
     double period = 0.2;       // seconds from one syllable's breath to the next
     double periodGrowth = 1.0; // the rhythm slows (> 1) or hurries (< 1)
