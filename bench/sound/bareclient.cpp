@@ -1,0 +1,75 @@
+// The reference for start latency: a bare libpulse program that plays a clip of raw signed
+// 16-bit mono samples, on a new stream with default buffering, for each line read from stdin.
+//   bench_sound_bare CLIP.raw RATE
+#include <pulse/pulseaudio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+pa_threaded_mainloop *loop;
+pa_context *context;
+pa_stream *stream;
+std::vector<char> clip;
+pa_sample_spec spec = {PA_SAMPLE_S16NE, 11025, 1};
+
+void contextChanged(pa_context *c, void *)
+{
+    pa_threaded_mainloop_signal(loop, 0);
+    (void)c;
+}
+
+void streamChanged(pa_stream *s, void *)
+{
+    if (pa_stream_get_state(s) == PA_STREAM_READY) {
+        pa_stream_write(s, clip.data(), clip.size(), nullptr, 0, PA_SEEK_RELATIVE);
+        pa_operation_unref(pa_stream_drain(s, nullptr, nullptr));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3)
+        return 2;
+    FILE *file = std::fopen(argv[1], "rb");
+    if (!file)
+        return 2;
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        clip.insert(clip.end(), buffer, buffer + n);
+    std::fclose(file);
+    spec.rate = uint32_t(std::atoi(argv[2]));
+
+    loop = pa_threaded_mainloop_new();
+    pa_threaded_mainloop_start(loop);
+    pa_threaded_mainloop_lock(loop);
+    context = pa_context_new(pa_threaded_mainloop_get_api(loop), "bare");
+    pa_context_set_state_callback(context, contextChanged, nullptr);
+    pa_context_connect(context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
+    while (pa_context_get_state(context) != PA_CONTEXT_READY) {
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+            return 1;
+        pa_threaded_mainloop_wait(loop);
+    }
+    pa_threaded_mainloop_unlock(loop);
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin)) {
+        pa_threaded_mainloop_lock(loop);
+        if (stream) {
+            pa_stream_disconnect(stream);
+            pa_stream_unref(stream);
+        }
+        stream = pa_stream_new(context, "clip", &spec, nullptr);
+        pa_stream_set_state_callback(stream, streamChanged, nullptr);
+        pa_stream_connect_playback(stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr);
+        pa_threaded_mainloop_unlock(loop);
+    }
+    return 0;
+}
