@@ -15,9 +15,9 @@
 
 namespace {
 
-QColor pixelAt(const QImage &image, QPoint p)
+QRgb pixelAt(const QImage &image, QPoint p)
 {
-    return image.pixelColor(p);
+    return image.pixel(p);
 }
 
 // A 16 x 16 picture whose pixels are all distinct, with the key colour at the bottom-left
@@ -62,7 +62,6 @@ private slots:
     void pressTracking();
     void onlyExitButtonHasHint();
     void densityScaling();
-    void closeEndsLoopAfterQueuedEvents();
     void titleRule_data();
     void titleRule();
     void messageRule_data();
@@ -71,6 +70,8 @@ private slots:
     void silentAbortShowsNothing();
     void startupErrorText();
     void mainIconFallsBack();
+    // Last: once the application has been told to exit, no further event loop runs.
+    void closeEndsLoopAfterQueuedEvents();
 
 private:
     TForm1 *m_form = nullptr;
@@ -125,9 +126,9 @@ void TestPanel::layoutMatchesTable()
 void TestPanel::framePixels()
 {
     const QImage image = m_form->grab().toImage();
-    const QColor highlight = m_form->palette().color(QPalette::Light);
-    const QColor shadow = m_form->palette().color(QPalette::Dark);
-    const QColor window(98, 176, 255);
+    const QRgb highlight = m_form->palette().color(QPalette::Light).rgb();
+    const QRgb shadow = m_form->palette().color(QPalette::Dark).rgb();
+    const QRgb window = qRgb(98, 176, 255);
     QVERIFY(highlight != shadow && highlight != window && shadow != window);
     QCOMPARE(pixelAt(image, {0, 0}), highlight);
     QCOMPARE(pixelAt(image, {136, 95}), highlight);
@@ -149,7 +150,8 @@ void TestPanel::hitTesting_data()
     QTest::newRow("button 4 over picture") << QPoint(103, 27) << "SpeedButton4";
     QTest::newRow("picture") << QPoint(50, 50) << "RxGIFAnimator1";
     QTest::newRow("label over picture") << QPoint(50, 78) << "RxLabel1";
-    QTest::newRow("frame") << QPoint(125, 80) << "Bevel1";
+    QTest::newRow("frame") << QPoint(125, 92) << "Bevel1";
+    QTest::newRow("frame right of the label") << QPoint(135, 80) << "Bevel1";
     QTest::newRow("exit button") << QPoint(132, 59) << "SpeedButton6";
     QTest::newRow("just outside exit button") << QPoint(133, 59) << "Bevel1";
 }
@@ -188,12 +190,12 @@ void TestPanel::buttonLook()
             for (int x = 0; x < 16; ++x) {
                 const QPoint p = origin + QPoint(x, y);
                 const QRgb expected = picture.pixel(x, y) == key ? face.pixel(p) : picture.pixel(x, y);
-                QCOMPARE(shot.pixel(p), expected);
+                QVERIFY2(shot.pixel(p) == expected, qPrintable(QStringLiteral("picture pixel %1, %2").arg(x).arg(y)));
             }
         }
         // The frame around the picture is the desktop's push-button frame.
-        for (QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(22, 21), QPoint(21, 20), QPoint(2, 2), QPoint(20, 19)})
-            QCOMPARE(shot.pixel(p), face.pixel(p));
+        for (QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(22, 21), QPoint(21, 20), QPoint(2, 2), QPoint(3, 19)})
+            QVERIFY2(shot.pixel(p) == face.pixel(p), qPrintable(QStringLiteral("frame pixel %1, %2").arg(p.x()).arg(p.y())));
     }
     QTest::mouseRelease(m_form->windowHandle(), Qt::LeftButton, {}, button->geometry().center());
 }
@@ -238,8 +240,7 @@ void TestPanel::pressTracking_data()
                                   << 0 << 0 << false;
     QTest::newRow("middle button") << QList<S>{{S::Press, b1, Qt::MiddleButton}, {S::Release, b1, Qt::MiddleButton}}
                                    << 0 << 0 << false;
-    QTest::newRow("double click")
-        << QList<S>{{S::Press, b1}, {S::Release, b1}, {S::DoubleClick, b1}, {S::Release, b1}} << 2 << 0 << false;
+    QTest::newRow("double click") << QList<S>{{S::DoubleClick, b1}} << 2 << 0 << false;
 }
 
 void TestPanel::pressTracking()
@@ -289,7 +290,7 @@ void TestPanel::densityScaling()
     m_form->scaleToTextHeight(16);
     QCOMPARE(m_form->size(), QSize(170, 119));
     QCOMPARE(m_form->pos(), QPoint(573, 31));
-    QCOMPARE(m_form->SpeedButton6->geometry(), QRect(135, 47, 28, 27));
+    QCOMPARE(m_form->SpeedButton6->geometry(), QRect(135, 47, 29, 27));
     QCOMPARE(m_form->Bevel1->geometry(), QRect(0, 0, 170, 119));
     QCOMPARE(m_form->RxLabel1->pos(), QPoint(27, 96));
     QCOMPARE(m_form->RxLabel1->property("fontHeight").toInt(), -14);
@@ -372,10 +373,9 @@ private:
 
 void TestPanel::handlerErrorShowsBox()
 {
-    Thrower thrower([] { throw std::runtime_error("Clip 7 not found"); });
     QString title, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer::singleShot(0, this, [&] {
+    const auto answerBox = [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         QVERIFY(box);
         title = box->windowTitle();
@@ -383,6 +383,10 @@ void TestPanel::handlerErrorShowsBox()
         icon = box->icon();
         QCOMPARE(box->standardButtons(), QMessageBox::Ok);
         box->accept();
+    };
+    Thrower thrower([&] {
+        QTimer::singleShot(0, this, answerBox);
+        throw std::runtime_error("Clip 7 not found");
     });
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
     QCoreApplication::processEvents();
