@@ -34,18 +34,31 @@ QString errorKind(const std::exception &error)
     return kind;
 }
 
+QString &lastStartupWarning()
+{
+    static QString warning;
+    return warning;
+}
+
 // Until the application object stands, a fatal message from Qt (no display, no platform
-// plugin) would abort the program; it is reported as a start-up error instead.
+// plugin) would abort the program; it is reported as a start-up error instead, naming the
+// cause Qt warned of just before ("could not connect to display") where there was one.
 void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtFatalMsg) {
+        if (type == QtWarningMsg)
+            lastStartupWarning() = message.trimmed();
         qInstallMessageHandler(nullptr);
         qt_message_output(type, context, message);
         qInstallMessageHandler(startupMessageHandler);
         return;
     }
-    const QString firstLine = message.section(QLatin1Char('\n'), 0, 0).trimmed();
-    const QString text = Application::startupErrorText(QStringLiteral("EPlatformError"), firstLine);
+    QString cause = lastStartupWarning();
+    if (cause.isEmpty())
+        cause = message.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (!cause.isEmpty())
+        cause[0] = cause[0].toUpper();
+    const QString text = Application::startupErrorText(QStringLiteral("EPlatformError"), cause);
     std::fprintf(stderr, "Application Error\n%s\n", qPrintable(text));
     std::fflush(stderr);
     std::_Exit(1);
