@@ -1,10 +1,109 @@
 #include "trxlabel.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
-TRxLabel::TRxLabel(QWidget *parent) : QWidget(parent) {}
+namespace {
+
+constexpr int TextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextShowMnemonic;
+
+} // namespace
+
+TRxLabel::TRxLabel(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    fitToText();
+}
+
+void TRxLabel::setCaption(const QString &text)
+{
+    m_caption = text;
+    fitToText();
+    update();
+}
+
+int TRxLabel::fontHeight() const
+{
+    const QFont f = font();
+    return f.pixelSize() > 0 ? -f.pixelSize() : -QFontMetrics(f).ascent();
+}
+
+void TRxLabel::setFontHeight(int height)
+{
+    if (height == 0)
+        return;
+    QFont f = font();
+    f.setPixelSize(qAbs(height));
+    setFont(f);
+}
+
+void TRxLabel::setTextColor(const QColor &color)
+{
+    m_textColor = color;
+    update();
+}
+
+QColor TRxLabel::shadowColor() const
+{
+    return m_shadowColor.isValid() ? m_shadowColor : palette().color(QPalette::Light);
+}
+
+void TRxLabel::setShadowColor(const QColor &color)
+{
+    m_shadowColor = color;
+    update();
+}
+
+void TRxLabel::resetShadowColor()
+{
+    setShadowColor(QColor());
+}
+
+void TRxLabel::setShadowSize(int size)
+{
+    m_shadowSize = qMax(0, size);
+    update();
+}
+
+QSize TRxLabel::sizeHint() const
+{
+    const QSize text = QFontMetrics(drawingFont()).size(TextFlags, m_caption);
+    return {text.width() + 2, text.height()};
+}
 
 void TRxLabel::paintEvent(QPaintEvent *)
 {
-    QPainter(this).fillRect(rect(), palette().window());
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().window());
+    painter.setFont(drawingFont());
+
+    const QRect textArea = rect().adjusted(1, 0, -1, 0);
+    if (m_shadowSize > 0) {
+        painter.setPen(shadowColor());
+        painter.drawText(textArea.translated(-m_shadowSize, -m_shadowSize), TextFlags, m_caption);
+    }
+    painter.setPen(m_textColor);
+    painter.drawText(textArea, TextFlags, m_caption);
+}
+
+void TRxLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        fitToText();
+    QWidget::changeEvent(event);
+}
+
+// Glyphs are drawn hard-edged, in exactly the text and shadow colours.
+QFont TRxLabel::drawingFont() const
+{
+    QFont f = font();
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+
+void TRxLabel::fitToText()
+{
+    resize(sizeHint());
 }
