@@ -4,6 +4,7 @@
 #include <QProcess>
 
 #include <csignal>
+#include <memory>
 #include <sys/prctl.h>
 
 // Makes a process started by the tests receive SIGKILL when the test
@@ -13,5 +14,18 @@ inline void setDiesWithTest(QProcess &process)
 {
     process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
+
+// A helper process (another program's window and the like) that is killed
+// when the test case lets go of it.
+struct ProcessKiller
+{
+    void operator()(QProcess *process) const
+    {
+        process->kill();
+        process->waitForFinished(3000);
+        delete process;
+    }
+};
+using HelperProcess = std::unique_ptr<QProcess, ProcessKiller>;
 
 #endif

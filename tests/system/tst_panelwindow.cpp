@@ -37,7 +37,7 @@ private slots:
 private:
     std::unique_ptr<PanelProcess> launch();
     // An ordinary window of another program, at the given place.
-    std::unique_ptr<QProcess> startOtherWindow(const QRect &geometry, xcb_window_t *window);
+    HelperProcess startOtherWindow(const QRect &geometry, xcb_window_t *window);
 
     Desktop m_desktop;
 };
@@ -63,11 +63,11 @@ std::unique_ptr<PanelProcess> TestPanelWindow::launch()
     return panel;
 }
 
-std::unique_ptr<QProcess> TestPanelWindow::startOtherWindow(const QRect &geometry, xcb_window_t *window)
+HelperProcess TestPanelWindow::startOtherWindow(const QRect &geometry, xcb_window_t *window)
 {
     XConnection &x = m_desktop.x();
     const QList<xcb_window_t> before = x.clientList();
-    auto process = std::make_unique<QProcess>();
+    HelperProcess process(new QProcess);
     process->setProcessEnvironment(m_desktop.session().environment());
     setDiesWithTest(*process);
     process->start(QStringLiteral("xmessage"),
@@ -308,7 +308,7 @@ void TestPanelWindow::noHint()
     XConnection &x = m_desktop.x();
     QTRY_COMPARE_WITH_TIMEOUT(x.activeWindow(), panel->window(), 2000);
 
-    std::unique_ptr<QProcess> otherProcess;
+    HelperProcess otherProcess;
     if (otherProgramActive) {
         xcb_window_t other = 0;
         otherProcess = startOtherWindow({20, 300, 300, 100}, &other);
