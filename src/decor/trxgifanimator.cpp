@@ -37,7 +37,7 @@ void TRxGIFAnimator::setImage(const QString &path)
 {
     m_image = path;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !m_movie.load(file.readAll()))
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || !m_movie.load(file.readAll()))
         m_movie.clear();
     m_frameIndex = 0;
     // The running wait keeps its length; the new period applies to the next one.

@@ -43,6 +43,8 @@ QByteArray writeGif(const QSize &screen, const QList<QRgb> &palette, const QList
     QList<GifColorType> colours;
     for (QRgb c : palette)
         colours.append({GifByteType(qRed(c)), GifByteType(qGreen(c)), GifByteType(qBlue(c))});
+    while (colours.size() < (qsizetype(1) << GifBitSize(int(colours.size()))))
+        colours.append({0, 0, 0});
     ColorMapObject *map = GifMakeMapObject(int(colours.size()), colours.constData());
     Q_ASSERT(map);
     EGifPutScreenDesc(gif, screen.width(), screen.height(), map->BitsPerPixel, 0, map);

@@ -17,6 +17,7 @@ struct GifFrame
     bool control = true; // write a graphic control extension
 };
 
+// The palette is padded with black to a power of two.
 QByteArray writeGif(const QSize &screen, const QList<QRgb> &palette, const QList<GifFrame> &frames);
 
 // A frame filling rect with one palette index.
