@@ -110,10 +110,10 @@ QString Application::startupErrorText(const QString &kind, const QString &messag
 
 QIcon Application::mainIcon(const QString &path)
 {
-    QIcon icon(path);
-    if (icon.availableSizes().isEmpty())
+    const QImage image(path, "ICO");
+    if (image.isNull())
         return QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton);
-    return icon;
+    return QIcon(QPixmap::fromImage(image));
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -29,7 +29,7 @@ void TSpeedButton::setNumGlyphs(int count)
 void TSpeedButton::updatePicture()
 {
     m_picture = QImage();
-    const QImage strip(m_glyphPath);
+    const QImage strip(m_glyphPath, "BMP");
     if (strip.isNull()) {
         if (!m_glyphPath.isEmpty())
             qWarning("glimo: cannot read the picture %s", qPrintable(m_glyphPath));
