@@ -69,8 +69,11 @@ void TRxLabel::setShadowSize(int size)
 
 QSize TRxLabel::sizeHint() const
 {
-    const QSize text = QFontMetrics(drawingFont()).size(TextFlags, m_caption);
-    return {text.width() + 2, text.height()};
+    const QFontMetrics fm(drawingFont());
+    const QSize text = fm.size(TextFlags, m_caption);
+    // One line is as high as the font; several take what their layout needs.
+    const int height = m_caption.contains(QLatin1Char('\n')) ? text.height() : fm.height();
+    return {text.width() + 2, height};
 }
 
 void TRxLabel::paintEvent(QPaintEvent *)
