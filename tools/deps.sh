@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libgif-dev libx11-dev fonts-dejavu-core)
 if [[ "${1:-}" == test ]]; then
-    packages+=(xvfb xauth openbox xdotool wmctrl x11-utils x11-apps imagemagick pulseaudio pulseaudio-utils sox)
+    packages+=(libsm-dev xvfb xauth openbox xdotool wmctrl x11-utils x11-apps imagemagick pulseaudio pulseaudio-utils sox)
 fi
 
 missing=()
