@@ -274,7 +274,16 @@ void TestPanelWindow::exitButtonHint()
     QVERIFY2(tipRect.left() >= pointer.x() - 4 && tipRect.left() <= pointer.x() + 32
                  && tipRect.top() > pointer.y() && tipRect.top() <= pointer.y() + 40,
              "the hint is not just below the pointer");
-    QVERIFY2(tipRect.width() < 100 && tipRect.height() < 40, "the hint is too large for one short word");
+    // One short word: a few dark letters in a small box.
+    QVERIFY2(tipRect.width() >= 16 && tipRect.width() <= 64 && tipRect.height() <= 32,
+             qPrintable(QStringLiteral("hint of %1 x %2").arg(tipRect.width()).arg(tipRect.height())));
+    const QImage tipImage = x.grab(tipRect);
+    int letterPixels = 0;
+    for (int row = 2; row < tipImage.height() - 2; ++row) {
+        for (int column = 2; column < tipImage.width() - 2; ++column)
+            letterPixels += qGray(tipImage.pixel(column, row)) < 100;
+    }
+    QVERIFY2(letterPixels >= 15, "the hint shows no text");
 
     clock.restart();
     while (x.isViewable(tip) && clock.elapsed() < 5000)
