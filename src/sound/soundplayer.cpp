@@ -5,6 +5,7 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@ namespace {
 
 // A server that has not finished the handshake by then is taken for hung.
 constexpr qint64 ConnectTimeoutMs = 3000;
+constexpr pa_usec_t TargetLatencyUs = 30000;
 // A request still waiting for the server after this long is no longer wanted.
 constexpr qint64 StaleRequestMs = 5000;
 
@@ -185,13 +187,16 @@ void SoundPlayer::startPending()
     pa_stream_set_state_callback(
             m_stream, [](pa_stream *s, void *self) { static_cast<SoundPlayer *>(self)->streamChanged(s); }, this);
 
-    // The whole clip is written in one go as soon as the stream is ready; playback starts
-    // when it has all arrived, however short the clip.
+    // The whole clip is written in one go as soon as the stream is ready, and playback starts
+    // once it has arrived. The target length only sets how far ahead the server mixes: kept
+    // short, so that on a server that cannot rewind, the clip that cuts this one is not held
+    // up behind it.
     const auto bytes = uint32_t(wave.samples().size());
+    const auto target = uint32_t(pa_usec_to_bytes(TargetLatencyUs, &spec));
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = bytes;
-    attr.prebuf = bytes;
+    attr.tlength = target;
+    attr.prebuf = std::min(bytes, target);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -135,6 +136,14 @@ void TestSoundPlayer::playsWholeClipOnce()
     const auto spans = PulseServer::spans(recorded, Rate / 10);
     QCOMPARE(spans.size(), 1);
     QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(1));
+
+    // The player shows itself on the server under the application's name.
+    QProcess pactl;
+    pactl.setProcessEnvironment(m_server->clientEnvironment());
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("clients")});
+    QVERIFY(pactl.waitForFinished(5000));
+    QVERIFY(pactl.readAllStandardOutput().contains(
+            "application.name = \"" + QCoreApplication::applicationName().toUtf8() + '"'));
 }
 
 void TestSoundPlayer::newStartCutsTheClipPlaying_data()
