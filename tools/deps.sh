@@ -2,9 +2,9 @@
 # Installs the Debian packages that are missing for building (and, with "test", for testing).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libgif-dev libx11-dev fonts-dejavu-core)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libgif-dev fonts-dejavu-core)
 if [[ "${1:-}" == test ]]; then
-    packages+=(libsm-dev xvfb xauth openbox xdotool wmctrl x11-utils x11-apps imagemagick pulseaudio pulseaudio-utils sox)
+    packages+=(libx11-dev libsm-dev libxcb1-dev xvfb xauth openbox xdotool wmctrl x11-utils x11-apps imagemagick pulseaudio pulseaudio-utils sox)
 fi
 
 missing=()

@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build build --target glimo
-exec build/src/glimo
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLIMO_TESTS=OFF
+cmake --build build-release --target glimo
+exec build-release/src/glimo
