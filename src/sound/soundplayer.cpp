@@ -14,6 +14,7 @@ namespace {
 
 // A server that has not finished the handshake by then is taken for hung.
 constexpr qint64 ConnectTimeoutMs = 3000;
+// How far ahead the server mixes a clip.
 constexpr pa_usec_t TargetLatencyUs = 30000;
 // A request still waiting for the server after this long is no longer wanted.
 constexpr qint64 StaleRequestMs = 5000;
