@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# CPU and frame timing of the running animation, side by side with a bare Qt
+# window repainting 100 x 61 pixels every 110 ms in the same run, then the
+# panel's memory over a longer run; both under Xvfb + openbox.
+#   bench/decor/run.sh [BUILD_DIR] [SECONDS (60)] [RSS_SECONDS (600, 0 skips)]
+set -euo pipefail
+build=$(realpath "${1:-build}")
+seconds=${2:-60}
+rss_seconds=${3:-600}
+bench=$build/bench/decor/bench_decor_anim
+[[ -x $bench ]] || cmake --build "$build" --target bench_decor_anim
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")"
+openbox --sm-disable > /dev/null 2>&1 &
+pids+=($!)
+sleep 1
+export PULSE_SERVER="unix:$work/no-sound-server" QT_QPA_PLATFORM=xcb
+
+field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" "$2"; }
+
+"$bench" panel "$seconds" > "$work/panel" 2> /dev/null &
+panel_pid=$!
+"$bench" reference "$seconds" > "$work/reference" 2> /dev/null &
+reference_pid=$!
+wait "$panel_pid" "$reference_pid"
+
+row() { # label key format goal
+    local p r
+    p=$(field "$2" "$work/panel"); r=$(field "$2" "$work/reference")
+    printf "%-36s %12$3 %12$3   %s\n" "$1" "$p" "$r" "$4"
+}
+printf '%-36s %12s %12s   %s\n' "figure ($seconds s, after 3 s warm-up)" "glimo" "bare window" "goal"
+row "CPU time (ms)" cpu_ms .1f ""
+row "CPU (% of one core)" cpu_percent .3f "glimo <= 0.35"
+row "frames shown" frames d ""
+row "display-time error, median (ms)" err_median_ms .3f "glimo <= 2"
+row "display-time error, p99 (ms)" err_p99_ms .3f "glimo <= 10"
+row "display-time error, max (ms)" err_max_ms .3f ""
+printf '%-36s %12.2fx %37s\n' "CPU, glimo / bare window" \
+    "$(awk "BEGIN {print $(field cpu_ms "$work/panel") / $(field cpu_ms "$work/reference")}")" "goal <= 1.1x"
+
+if (( rss_seconds > 0 )); then
+    interval=$(( rss_seconds >= 60 ? 10 : 1 ))
+    "$bench" panel "$rss_seconds" "$interval" > "$work/rss" 2> /dev/null
+    first=$(field rss_first_kib "$work/rss"); last=$(field rss_last_kib "$work/rss")
+    printf '\nsteady RSS of the panel over %d s (KiB): first %d, max %d, last %d, growth %+d (goal: none)\n' \
+        "$rss_seconds" "$first" "$(field rss_max_kib "$work/rss")" "$last" "$(( last - first ))"
+fi
