@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "hintstyle.h"
+#include "sound/soundplayer.h"
 #include "terminationsignals.h"
 #include "tform1.h"
 
@@ -157,6 +158,7 @@ int Application::run(int argc, char *argv[])
         // At log-off the session may end: allow it, and end with the session.
         connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager &) {});
         Form1->show();
+        SoundPlayer::instance();
     } catch (const std::exception &error) {
         const QString text = startupErrorText(errorKind(error), QString::fromLocal8Bit(error.what()));
         std::fprintf(stderr, "Application Error\n%s\n", qPrintable(text));

@@ -66,7 +66,11 @@ SoundPlayer::SoundPlayer(const QString &clipPath)
         m_wakeEvent = nullptr;
         pa_threaded_mainloop_free(m_loop);
         m_loop = nullptr;
+        return;
     }
+    // Connect right away, so that the first click already finds the server.
+    const quint64 one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
 }
 
 SoundPlayer::~SoundPlayer()
@@ -103,6 +107,8 @@ void SoundPlayer::wake()
     const int clip = m_requested.exchange(0, std::memory_order_acquire);
     if (clip > 0)
         request(clip);
+    else if (!m_context)
+        connect();
 }
 
 void SoundPlayer::request(int clip)
