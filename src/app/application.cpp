@@ -6,6 +6,7 @@
 #include "tform1.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QStyle>
 #include <QToolTip>
@@ -111,7 +112,9 @@ QString Application::startupErrorText(const QString &kind, const QString &messag
 
 QIcon Application::mainIcon(const QString &path)
 {
-    const QImage image(path, "ICO");
+    QImageReader reader(path, "ICO");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
     if (image.isNull())
         return QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton);
     return QIcon(QPixmap::fromImage(image));

@@ -1,5 +1,6 @@
 #include "tspeedbutton.h"
 
+#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
@@ -29,7 +30,9 @@ void TSpeedButton::setNumGlyphs(int count)
 void TSpeedButton::updatePicture()
 {
     m_picture = QImage();
-    const QImage strip(m_glyphPath, "BMP");
+    QImageReader reader(m_glyphPath, "BMP");
+    reader.setAutoDetectImageFormat(false);
+    const QImage strip = reader.read();
     if (strip.isNull()) {
         if (!m_glyphPath.isEmpty())
             qWarning("glimo: cannot read the picture %s", qPrintable(m_glyphPath));
