@@ -38,6 +38,7 @@ private slots:
     void badStreamsLeaveNothing_data();
     void badStreamsLeaveNothing();
     void everyTruncationIsRejected();
+    void corruptBytesAreSurvived();
 };
 
 // Frame 1 paints the whole 4 x 2 screen red, frame 2 paints its left half
@@ -234,6 +235,36 @@ void TestGifMovie::everyTruncationIsRejected()
     for (qsizetype length = 0; length < stream.size(); ++length) {
         QVERIFY2(!movie.load(stream.left(length)), qPrintable(QString::number(length)));
         QVERIFY(movie.isEmpty());
+    }
+}
+
+// Each byte in turn overwritten with a few values: the stream loads whole
+// or not at all.
+void TestGifMovie::corruptBytesAreSurvived()
+{
+    GifFrame first = solidFrame({0, 0, 6, 5}, 1);
+    first.transparentIndex = 0;
+    first.disposal = 3;
+    GifFrame second;
+    second.rect = {1, 1, 4, 3};
+    second.interlaced = true;
+    for (int i = 0; i < 12; ++i)
+        second.pixels.append(i % 4);
+    const QByteArray stream = writeGif({6, 5}, Palette, {first, second});
+
+    GifMovie movie;
+    for (qsizetype i = 0; i < stream.size(); ++i) {
+        for (char value : {'\x00', '\x01', '\x3b', '\x7f', '\xff'}) {
+            QByteArray corrupt = stream;
+            corrupt[i] = value;
+            if (!movie.load(corrupt)) {
+                QVERIFY(movie.isEmpty());
+                continue;
+            }
+            QVERIFY(movie.frameCount() > 0);
+            for (int f = 0; f < movie.frameCount(); ++f)
+                QCOMPARE(movie.frame(f).size(), movie.size());
+        }
     }
 }
 
