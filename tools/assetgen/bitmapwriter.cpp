@@ -1,18 +1,8 @@
 #include "bitmapwriter.h"
 
+#include "littleendian.h"
+
 namespace {
-
-void put16(QByteArray &out, quint16 value)
-{
-    out.append(char(value & 0xff));
-    out.append(char(value >> 8));
-}
-
-void put32(QByteArray &out, quint32 value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.append(char((value >> shift) & 0xff));
-}
 
 QByteArray fileHeader(int fileSize, int pixelOffset)
 {

@@ -1,22 +1,7 @@
 #include "iconwriter.h"
 
 #include "bitmapwriter.h"
-
-namespace {
-
-void put16(QByteArray &out, quint16 value)
-{
-    out.append(char(value & 0xff));
-    out.append(char(value >> 8));
-}
-
-void put32(QByteArray &out, quint32 value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.append(char((value >> shift) & 0xff));
-}
-
-} // namespace
+#include "littleendian.h"
 
 QByteArray IconWriter::iconFile(const QImage &image)
 {

@@ -1,22 +1,12 @@
 #include "wavewriter.h"
 
+#include "littleendian.h"
+
 namespace {
 
 void putTag(QByteArray &out, const char *tag)
 {
     out.append(tag, 4);
-}
-
-void put16(QByteArray &out, quint16 value)
-{
-    out.append(char(value & 0xff));
-    out.append(char(value >> 8));
-}
-
-void put32(QByteArray &out, quint32 value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out.append(char((value >> shift) & 0xff));
 }
 
 } // namespace
