@@ -53,14 +53,16 @@ double percentile(QList<double> values, double p)
 class FrameClock : public QObject
 {
 public:
-    FrameClock(QWidget *target, std::function<int()> frame, std::function<int()> period)
-        : m_frame(std::move(frame)), m_period(std::move(period))
+    // Room for every frame of a run of the given length is taken (and
+    // touched) up front, so that recording adds nothing to the memory figures.
+    FrameClock(QWidget *target, int seconds, std::function<int()> frame, std::function<int()> period)
+        : m_frame(std::move(frame)), m_period(std::move(period)), m_errors(qsizetype(seconds + 10) * 25, 0.0)
     {
         m_time.start();
         target->installEventFilter(this);
     }
 
-    QList<double> errors;
+    QList<double> errors() const { return m_errors.first(std::min<qsizetype>(frames, m_errors.size())); }
     int frames = 0;
 
 protected:
@@ -74,8 +76,9 @@ protected:
             return false;
         // The first frame's first wait is the clock's initial period.
         if (m_lastFrame >= 0 && now > WarmUpMs) {
+            if (frames < m_errors.size())
+                m_errors[frames] = std::abs(now - m_lastTime - m_lastPeriod);
             ++frames;
-            errors.append(std::abs(now - m_lastTime - m_lastPeriod));
         }
         m_lastFrame = frame;
         m_lastTime = now;
@@ -90,6 +93,7 @@ private:
     int m_lastFrame = -1;
     double m_lastTime = 0;
     int m_lastPeriod = 0;
+    QList<double> m_errors;
 };
 
 // A plain window of the panel's size and colour whose 100 x 61 area is
@@ -145,19 +149,20 @@ int main(int argc, char *argv[])
         auto form = std::make_unique<TForm1>();
         TRxGIFAnimator *animator = form->RxGIFAnimator1;
         clock = std::make_unique<FrameClock>(
-            animator, [animator] { return animator->frameIndex(); },
+            animator, seconds, [animator] { return animator->frameIndex(); },
             [animator] { return animator->period(); });
         window = std::move(form);
     } else {
         auto reference = std::make_unique<Reference>();
         Reference *r = reference.get();
-        clock = std::make_unique<FrameClock>(r, [r] { return r->frame(); }, [] { return 110; });
+        clock = std::make_unique<FrameClock>(r, seconds, [r] { return r->frame(); }, [] { return 110; });
         window = std::move(reference);
     }
     window->show();
 
     double cpuAtStart = 0;
     QList<long> rss;
+    rss.reserve(seconds / std::max(1, rssInterval) + 4);
     QTimer::singleShot(WarmUpMs, [&] {
         cpuAtStart = cpuMs();
         rss.append(rssKiB());
@@ -169,11 +174,16 @@ int main(int argc, char *argv[])
     app.exec();
 
     const double cpu = cpuMs() - cpuAtStart;
+    const QList<double> errors = clock->errors();
     rss.append(rssKiB());
     std::printf("cpu_ms=%.1f cpu_percent=%.3f frames=%d err_median_ms=%.3f err_p99_ms=%.3f "
                 "err_max_ms=%.3f rss_first_kib=%ld rss_last_kib=%ld rss_max_kib=%ld samples=%lld\n",
-                cpu, 100.0 * cpu / (seconds * 1000.0), clock->frames, percentile(clock->errors, 0.5),
-                percentile(clock->errors, 0.99), percentile(clock->errors, 1.0), rss.first(), rss.last(),
-                *std::max_element(rss.cbegin(), rss.cend()), qlonglong(clock->errors.size()));
+                cpu, 100.0 * cpu / (seconds * 1000.0), clock->frames, percentile(errors, 0.5),
+                percentile(errors, 0.99), percentile(errors, 1.0), rss.first(), rss.last(),
+                *std::max_element(rss.cbegin(), rss.cend()), qlonglong(errors.size()));
+    QStringList samples;
+    for (long kib : rss)
+        samples.append(QString::number(kib));
+    std::printf("rss_kib=%s\n", qPrintable(samples.join(',')));
     return 0;
 }

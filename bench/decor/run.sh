@@ -50,7 +50,13 @@ printf '%-36s %12.2fx %37s\n' "CPU, glimo / bare window" \
 if (( rss_seconds > 0 )); then
     interval=$(( rss_seconds >= 60 ? 10 : 1 ))
     "$bench" panel "$rss_seconds" "$interval" > "$work/rss" 2> /dev/null
-    first=$(field rss_first_kib "$work/rss"); last=$(field rss_last_kib "$work/rss")
-    printf '\nsteady RSS of the panel over %d s (KiB): first %d, max %d, last %d, growth %+d (goal: none)\n' \
-        "$rss_seconds" "$first" "$(field rss_max_kib "$work/rss")" "$last" "$(( last - first ))"
+    IFS=, read -r -a rss < <(field rss_kib "$work/rss")
+    # Steady state: from the first minute's end (or the run's middle, if shorter) to the end.
+    settle=$(( rss_seconds >= 120 ? 60 / interval : ${#rss[@]} / 2 ))
+    first=${rss[0]}; base=${rss[$settle]}; last=${rss[-1]}
+    max=$(printf '%s\n' "${rss[@]}" | sort -n | tail -1)
+    printf '\nRSS of the panel over %d s (KiB): at start %d, after %d s %d, max %d, last %d\n' \
+        "$rss_seconds" "$first" "$(( settle * interval ))" "$base" "$max" "$last"
+    printf 'steady growth %+d KiB (goal: none), samples every %d s: %s\n' \
+        "$(( last - base ))" "$interval" "${rss[*]}"
 fi
