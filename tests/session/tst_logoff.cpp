@@ -4,6 +4,17 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/prctl.h>
+
+namespace {
+// Nothing the test starts outlives it, even when it crashes.
+void setDiesWithTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+} // namespace
+
 // The panel at log-off: the session manager asks it to save itself for a shut-down, the
 // panel allows it without asking the user anything, and ends with 0 when told to die.
 class TestLogoff : public QObject
@@ -22,6 +33,7 @@ private:
 
 void TestLogoff::initTestCase()
 {
+    setDiesWithTest(m_xvfb);
     m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
     QVERIFY2(m_xvfb.waitForStarted(5000), "Xvfb did not start (is the xvfb package installed?)");
     QTRY_VERIFY2_WITH_TIMEOUT(m_xvfb.canReadLine(), "Xvfb did not report its display", 10000);
@@ -52,6 +64,7 @@ void TestLogoff::allowsLogoffAndEnds()
     QProcess panel;
     panel.setProcessEnvironment(env);
     panel.setProcessChannelMode(QProcess::ForwardedChannels);
+    setDiesWithTest(panel);
     panel.start(qEnvironmentVariable("GLIMO_BINARY"));
     QVERIFY(panel.waitForStarted(5000));
     const auto stopPanel = qScopeGuard([&] {
