@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libgif-dev fonts-dejavu-core)
 if [[ "${1:-}" == test ]]; then
-    packages+=(libx11-dev libsm-dev libxcb1-dev xvfb xauth openbox xdotool wmctrl x11-utils x11-apps imagemagick pulseaudio pulseaudio-utils sox)
+    packages+=(libx11-dev libsm-dev libxcb1-dev xvfb openbox xdotool wmctrl x11-utils pulseaudio pulseaudio-utils)
 fi
 
 missing=()
