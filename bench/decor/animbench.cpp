@@ -174,8 +174,8 @@ int main(int argc, char *argv[])
     app.exec();
 
     const double cpu = cpuMs() - cpuAtStart;
-    const QList<double> errors = clock->errors();
     rss.append(rssKiB());
+    const QList<double> errors = clock->errors();
     std::printf("cpu_ms=%.1f cpu_percent=%.3f frames=%d err_median_ms=%.3f err_p99_ms=%.3f "
                 "err_max_ms=%.3f rss_first_kib=%ld rss_last_kib=%ld rss_max_kib=%ld samples=%lld\n",
                 cpu, 100.0 * cpu / (seconds * 1000.0), clock->frames, percentile(errors, 0.5),

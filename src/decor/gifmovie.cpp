@@ -108,6 +108,24 @@ QImage withKeyColourCleared(const QImage &canvas, std::optional<QRgb> keyColour)
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
+QRect differingRect(const QImage &a, const QImage &b)
+{
+    int left = a.width(), right = -1, top = a.height(), bottom = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (la[x] != lb[x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 } // namespace
 
 int GifMovie::displayTimeForDelay(int delay)
@@ -171,6 +189,11 @@ bool GifMovie::load(const QByteArray &data)
             fillRect(canvas, rect, background);
         else if (control.disposal == DISPOSE_PREVIOUS)
             canvas = previous;
+    }
+
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const QImage &before = frames.at(i == 0 ? frames.size() - 1 : i - 1).image;
+        frames[i].changed = differingRect(before, frames.at(i).image);
     }
 
     m_frames = std::move(frames);

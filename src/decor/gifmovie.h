@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QRect>
 #include <QSize>
 
 // The frames of an animated GIF, composed onto the logical screen and ready
@@ -20,6 +21,8 @@ public:
     QSize size() const { return m_size; }
     QImage frame(int index) const { return m_frames.value(index).image; }
     int displayTime(int index) const { return m_frames.value(index).displayTime; }
+    // Where the frame differs from the one before it (the last, for the first).
+    QRect changedRect(int index) const { return m_frames.value(index).changed; }
 
     // Milliseconds a frame stays on screen for a delay in hundredths of a second.
     static int displayTimeForDelay(int delay);
@@ -29,6 +32,7 @@ private:
     {
         QImage image;
         int displayTime = 0;
+        QRect changed;
     };
 
     QList<Frame> m_frames;

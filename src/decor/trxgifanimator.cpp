@@ -55,9 +55,9 @@ void TRxGIFAnimator::advance()
     m_period = m_movie.displayTime(m_frameIndex);
     if (m_animate)
         m_clock.start(m_period);
-    // Drawn now rather than at the next event-loop pass; the controls stacked
-    // above are redrawn with it.
-    repaint();
+    // Drawn now rather than at the next event-loop pass, where the picture
+    // changed; the controls stacked above are redrawn with it where they meet.
+    repaint(m_movie.changedRect(m_frameIndex));
 }
 
 void TRxGIFAnimator::clockExpired()

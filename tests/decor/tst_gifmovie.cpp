@@ -33,6 +33,7 @@ private slots:
     void keyColour();
     void displayTime_data();
     void displayTime();
+    void changedRects();
     void interlacedRows();
     void framesKeepTheScreenSize();
     void badStreamsLeaveNothing_data();
@@ -141,6 +142,24 @@ void TestGifMovie::displayTime()
     QVERIFY(movie.load(writeGif({1, 1}, Palette, {frame, withoutControl})));
     QCOMPARE(movie.displayTime(0), milliseconds);
     QCOMPARE(movie.displayTime(1), 50);
+}
+
+// Frame 1 fills the 6 x 4 screen red; frame 2 (kept) adds a green 2 x 1
+// run; frame 3 turns one of its pixels blue.
+void TestGifMovie::changedRects()
+{
+    GifFrame first = solidFrame({0, 0, 6, 4}, 1);
+    GifFrame second = solidFrame({2, 1, 2, 1}, 2);
+    GifFrame third = solidFrame({3, 1, 1, 1}, 3);
+    GifFrame same = solidFrame({3, 1, 1, 1}, 3);
+
+    GifMovie movie;
+    QVERIFY(movie.load(writeGif({6, 4}, Palette, {first, second, third, same})));
+    QCOMPARE(movie.changedRect(1), QRect(2, 1, 2, 1));
+    QCOMPARE(movie.changedRect(2), QRect(3, 1, 1, 1));
+    QCOMPARE(movie.changedRect(3), QRect());
+    // Back to the first frame from the last.
+    QCOMPARE(movie.changedRect(0), QRect(2, 1, 2, 1));
 }
 
 void TestGifMovie::interlacedRows()
