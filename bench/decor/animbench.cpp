@@ -2,8 +2,8 @@
 // pixels every 110 ms, for a while and prints what it cost and how well the
 // frames kept their display times:
 //   bench_decor_anim panel|reference SECONDS [RSS_INTERVAL_SECONDS]
-// Output: one line of key=value pairs. Figures start after a warm-up of 3 s;
-// frames counts the frame changes after it.
+// Output: key=value pairs, the RSS samples on a line of their own. Figures
+// start after a warm-up of 3 s; frames counts the frame changes after it.
 #include "app/tform1.h"
 
 #include <QApplication>
