@@ -6,20 +6,7 @@
 set -euo pipefail
 build=$(realpath "${1:-build}")
 runs=${2:-10}
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
-openbox --sm-disable > /dev/null 2>&1 &
-pids+=($!)
-sleep 1
-export PULSE_SERVER="unix:$work/no-sound-server" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work"
+source "$(dirname "$0")/../desktop.sh"
 
 # A pixel of plain panel colour inside the frame, at screen (573 + 120, 31 + 70).
 probe() { "$build/bench/app/bench_startprobe" 693 101 62b0ff 2000 -- "$@"; }

@@ -9,20 +9,7 @@ seconds=${2:-60}
 rss_seconds=${3:-600}
 bench=$build/bench/decor/bench_decor_anim
 [[ -x $bench ]] || cmake --build "$build" --target bench_decor_anim
-work=$(mktemp -d)
-pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
-trap cleanup EXIT
-
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp > /dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")"
-openbox --sm-disable > /dev/null 2>&1 &
-pids+=($!)
-sleep 1
-export PULSE_SERVER="unix:$work/no-sound-server" QT_QPA_PLATFORM=xcb
+source "$(dirname "$0")/../desktop.sh"
 
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" "$2"; }
 
