@@ -158,8 +158,6 @@ int Application::run(int argc, char *argv[])
         Form1->setWindowTitle(applicationDisplayName());
         TerminationSignals *terminations = new TerminationSignals(&app);
         connect(terminations, &TerminationSignals::received, Form1, &QWidget::close);
-        // At log-off the session may end: allow it, and end with the session.
-        connect(&app, &QGuiApplication::commitDataRequest, &app, [](QSessionManager &) {});
         Form1->show();
         SoundPlayer::instance();
     } catch (const std::exception &error) {
