@@ -48,7 +48,7 @@ void TForm1::adaptToDisplay()
 {
     const int dpi = logicalDpiY();
     if (dpi != DesignDpi)
-        setFontHeight(int(std::lround(-11.0 * dpi / DesignDpi)));
+        setFontHeight(int(std::lround(double(fontHeight()) * dpi / DesignDpi)));
     const int h = QFontMetrics(font()).height();
     if (h != DesignTextHeight)
         scaleToTextHeight(h);
@@ -63,9 +63,7 @@ void TForm1::scaleToTextHeight(int h)
         const int top = scaled(r.y());
         control->setGeometry(left, top, scaled(r.x() + r.width()) - left, scaled(r.y() + r.height()) - top);
     }
-    const QVariant labelHeight = RxLabel1->property("fontHeight");
-    if (labelHeight.isValid())
-        RxLabel1->setProperty("fontHeight", scaled(labelHeight.toInt()));
+    RxLabel1->setFontHeight(scaled(RxLabel1->fontHeight()));
     setFixedSize(scaled(width()), scaled(height()));
 }
 
