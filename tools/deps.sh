@@ -2,7 +2,7 @@
 # Installs the Debian packages that are missing for building (and, with "test", for testing).
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libgif-dev fonts-dejavu-core)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libgif-dev fonts-liberation2)
 if [[ "${1:-}" == test ]]; then
     packages+=(libx11-dev libsm-dev libxcb1-dev xvfb openbox xdotool wmctrl x11-utils pulseaudio pulseaudio-utils)
 fi

@@ -19,7 +19,7 @@ protected:
         if (!m_withText)
             return;
         QPainter painter(this);
-        QFont font(QStringLiteral("DejaVu Sans"));
+        QFont font(QStringLiteral("Liberation Sans"));
         font.setPixelSize(11);
         font.setItalic(true);
         painter.setFont(font);

@@ -4,7 +4,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFontMetrics>
 
 #include <cmath>
 
@@ -12,12 +11,11 @@ TForm1 *Form1 = nullptr;
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
-                               {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("DejaVu Sans")});
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setupUi(this);
     adaptToDisplay();
     setFixedSize(size());
+    keepLabelInsideFrame();
 }
 
 QColor TForm1::color() const
@@ -44,19 +42,30 @@ void TForm1::setFontHeight(int height)
     setFont(f);
 }
 
+// The layout follows the display's text density, whatever the face's own line height.
 void TForm1::adaptToDisplay()
 {
     const int dpi = logicalDpiY();
-    if (dpi != DesignDpi)
-        setFontHeight(int(std::lround(double(fontHeight()) * dpi / DesignDpi)));
-    const int h = QFontMetrics(font()).height();
+    if (dpi == DesignDpi)
+        return;
+    setFontHeight(int(std::lround(double(fontHeight()) * dpi / DesignDpi)));
+    const int h = int(std::lround(double(DesignTextHeight) * dpi / DesignDpi));
     if (h != DesignTextHeight)
         scaleToTextHeight(h);
+}
+
+// A face wider or taller than the design's (the named one missing, say) must not draw over
+// the frame's lines: the credit box stops inside them and its text is cut there.
+void TForm1::keepLabelInsideFrame()
+{
+    constexpr int FrameLines = 2;
+    RxLabel1->setMaximumSize(width() - FrameLines - RxLabel1->x(), height() - FrameLines - RxLabel1->y());
 }
 
 void TForm1::scaleToTextHeight(int h)
 {
     const auto scaled = [h](int v) { return int(std::lround(double(v) * h / DesignTextHeight)); };
+    RxLabel1->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         const QRect r = control->geometry();
         const int left = scaled(r.x());
@@ -65,6 +74,7 @@ void TForm1::scaleToTextHeight(int h)
     }
     RxLabel1->setFontHeight(scaled(RxLabel1->fontHeight()));
     setFixedSize(scaled(width()), scaled(height()));
+    keepLabelInsideFrame();
 }
 
 void TForm1::SpeedButton1Click() { SoundPlayer::instance().play(1); }

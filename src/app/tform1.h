@@ -22,7 +22,7 @@ public:
     int fontHeight() const;
     void setFontHeight(int height);
 
-    // Rescales the layout for a window font whose text height is h pixels instead of 13.
+    // Rescales the layout for a display whose text height is h pixels instead of 13.
     void scaleToTextHeight(int h);
 
 public slots:
@@ -38,6 +38,7 @@ protected:
 
 private:
     void adaptToDisplay();
+    void keepLabelInsideFrame();
 };
 
 extern TForm1 *Form1;

@@ -54,6 +54,8 @@ private slots:
 
     void layoutMatchesTable();
     void framePixels();
+    void labelStaysInsideFrame_data();
+    void labelStaysInsideFrame();
     void hitTesting_data();
     void hitTesting();
     void buttonLook();
@@ -92,7 +94,7 @@ void TestPanel::cleanup()
 
 void TestPanel::layoutMatchesTable()
 {
-    QCOMPARE(QFontMetrics(m_form->font()).height(), TForm1::DesignTextHeight);
+    QCOMPARE(m_form->logicalDpiY(), TForm1::DesignDpi);
     QCOMPARE(m_form->pos(), QPoint(573, 31));
     QCOMPARE(m_form->size(), QSize(138, 97));
     QCOMPARE(m_form->frameGeometry().size(), QSize(138, 97));
@@ -102,7 +104,7 @@ void TestPanel::layoutMatchesTable()
 
     const QList<QPair<QWidget *, QRect>> table = {
         {m_form->Bevel1, {0, 0, 138, 97}},        {m_form->RxGIFAnimator1, {4, 18, 100, 61}},
-        {m_form->RxLabel1, {22, 78, 0, 13}},      {m_form->SpeedButton1, {6, 6, 23, 22}},
+        {m_form->RxLabel1, {22, 78, 0, 0}},       {m_form->SpeedButton1, {6, 6, 23, 22}},
         {m_form->SpeedButton2, {32, 6, 23, 22}},  {m_form->SpeedButton3, {58, 6, 23, 22}},
         {m_form->SpeedButton4, {84, 6, 23, 22}},  {m_form->SpeedButton5, {110, 6, 23, 22}},
         {m_form->SpeedButton6, {110, 38, 23, 22}},
@@ -110,7 +112,7 @@ void TestPanel::layoutMatchesTable()
     const QObjectList stacking = m_form->children();
     int previous = -1;
     for (const auto &[control, rect] : table) {
-        // The label's width follows its text.
+        // The label's size follows its text.
         if (rect.width() == 0)
             QCOMPARE(control->geometry().topLeft(), rect.topLeft());
         else
@@ -140,6 +142,53 @@ void TestPanel::framePixels()
     QCOMPARE(pixelAt(image, {0, 96}), window);
     QCOMPARE(pixelAt(image, {2, 2}), window);
     QCOMPARE(pixelAt(image, {125, 80}), window);
+}
+
+// Whatever face a machine ends up with, the credit line never draws over the frame's lines.
+void TestPanel::labelStaysInsideFrame_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<int>("textHeight");
+    QTest::newRow("named face") << QString() << 11 << 13;
+    QTest::newRow("missing face") << QStringLiteral("No Such Face") << 11 << 13;
+    QTest::newRow("wide face") << QString() << 16 << 13;
+    QTest::newRow("wide and tall face") << QString() << 30 << 13;
+    QTest::newRow("denser display, wide face") << QString() << 22 << 16;
+}
+
+void TestPanel::labelStaysInsideFrame()
+{
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+    QFETCH(int, textHeight);
+
+    if (textHeight != TForm1::DesignTextHeight)
+        m_form->scaleToTextHeight(textHeight);
+    QFont font = m_form->RxLabel1->font();
+    if (!family.isEmpty())
+        font.setFamilies({family});
+    font.setPixelSize(pixelSize);
+    m_form->RxLabel1->setFont(font);
+
+    const QRect inside = m_form->rect().adjusted(2, 2, -2, -2);
+    QVERIFY2(inside.contains(m_form->RxLabel1->geometry()), qPrintable(QStringLiteral("label at %1,%2 %3 x %4")
+            .arg(m_form->RxLabel1->x()).arg(m_form->RxLabel1->y())
+            .arg(m_form->RxLabel1->width()).arg(m_form->RxLabel1->height())));
+
+    const QImage image = m_form->grab().toImage();
+    const QRgb highlight = m_form->palette().color(QPalette::Light).rgb();
+    const QRgb shadow = m_form->palette().color(QPalette::Dark).rgb();
+    const int right = m_form->width() - 1;
+    const int bottom = m_form->height() - 1;
+    for (int y = m_form->RxLabel1->y(); y < bottom; ++y) {
+        QCOMPARE(pixelAt(image, {right - 1, y}), highlight);
+        QCOMPARE(pixelAt(image, {right, y}), shadow);
+    }
+    for (int x = m_form->RxLabel1->x(); x < right; ++x) {
+        QCOMPARE(pixelAt(image, {x, bottom - 1}), highlight);
+        QCOMPARE(pixelAt(image, {x, bottom}), shadow);
+    }
 }
 
 void TestPanel::hitTesting_data()

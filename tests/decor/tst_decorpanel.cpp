@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QScreen>
 #include <QTest>
-#include <QtMath>
 
 namespace {
 
@@ -161,9 +160,10 @@ void TestDecorPanel::creditLabel()
     QVERIFY(font.italic());
     QCOMPARE(font.pixelSize(), 11);
     font.setStyleStrategy(QFont::NoAntialias);
-    const int textWidth = qCeil(QFontMetricsF(font).horizontalAdvance(label->caption()));
+    const QFontMetrics metrics(font);
+    const QSize text = metrics.size(Qt::TextShowMnemonic | Qt::TextExpandTabs, label->caption());
     const QRect box = label->geometry();
-    QCOMPARE(box, QRect(22, 78, textWidth + 2, 13));
+    QCOMPARE(box, QRect(22, 78, text.width() + 2, metrics.height()));
     QVERIFY(box.right() < 136);
 
     m_form->RxGIFAnimator1->setAnimate(false);
