@@ -4,7 +4,8 @@
 //   bench_decor_anim panel|reference SECONDS [RSS_INTERVAL_SECONDS]
 // Output: key=value pairs, the RSS samples on a line of their own. Figures
 // start after a warm-up of 3 s; frames counts the frame changes after it.
-#include "app/tform1.h"
+#include "panel.h"
+#include "soundplayer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -143,11 +144,13 @@ int main(int argc, char *argv[])
     const int seconds = args.at(2).toInt();
     const int rssInterval = args.size() > 3 ? args.at(3).toInt() : 10;
 
+    std::unique_ptr<SoundPlayer> player;
     std::unique_ptr<QWidget> window;
     std::unique_ptr<FrameClock> clock;
     if (panel) {
-        auto form = std::make_unique<TForm1>();
-        TRxGIFAnimator *animator = form->RxGIFAnimator1;
+        player = std::make_unique<SoundPlayer>();
+        auto form = std::make_unique<Panel>(*player);
+        GifAnimation *animator = form->RxGIFAnimator1;
         clock = std::make_unique<FrameClock>(
             animator, seconds, [animator] { return animator->frameIndex(); },
             [animator] { return animator->period(); });

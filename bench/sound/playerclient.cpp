@@ -1,7 +1,7 @@
 // SoundPlayer under the same protocol as bench_sound_bare: plays clip 1 of DIR for each line
 // read from stdin.
 //   bench_sound_player DIR
-#include "sound/soundplayer.h"
+#include "soundplayer.h"
 
 #include <cstdio>
 

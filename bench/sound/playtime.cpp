@@ -2,7 +2,7 @@
 // pa_threaded_mainloop lock + unlock, each timed the same way (steady_clock around the call).
 //   bench_sound_playtime [CALLS]
 #include "pulseserver.h"
-#include "sound/soundplayer.h"
+#include "soundplayer.h"
 
 #include <pulse/pulseaudio.h>
 

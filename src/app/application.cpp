@@ -1,11 +1,9 @@
 #include "application.h"
 
+#include "apptext.h"
 #include "hintstyle.h"
-#include "sound/soundplayer.h"
-#include "terminationsignals.h"
-#include "tform1.h"
+#include "silentabort.h"
 
-#include <QFileInfo>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QStyle>
@@ -19,13 +17,6 @@
 #include <cxxabi.h>
 
 namespace {
-
-QString programFileName()
-{
-    if (qApp)
-        return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
-    return QStringLiteral("glimo");
-}
 
 QString errorKind(const std::exception &error)
 {
@@ -60,13 +51,15 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, co
         cause = message.section(QLatin1Char('\n'), 0, 0).trimmed();
     if (!cause.isEmpty())
         cause[0] = cause[0].toUpper();
-    const QString text = Application::startupErrorText(QStringLiteral("EPlatformError"), cause);
+    const QString text = AppText::startupErrorText(QStringLiteral("EPlatformError"), cause);
     std::fprintf(stderr, "Application Error\n%s\n", qPrintable(text));
     std::fflush(stderr);
     std::_Exit(1);
 }
 
-void prepareEnvironment()
+} // namespace
+
+void Application::prepareEnvironment()
 {
     // Pictures keep their pixel size: the layout adapts itself to the display.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
@@ -74,40 +67,28 @@ void prepareEnvironment()
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         && !qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    qInstallMessageHandler(startupMessageHandler);
 }
-
-} // namespace
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
-    setApplicationDisplayName(titleFor(programFileName()));
+    setApplicationDisplayName(AppText::titleFor(QCoreApplication::applicationFilePath()));
     setWindowIcon(mainIcon());
     setQuitOnLastWindowClosed(false);
     setStyle(new HintStyle);
     QToolTip::setFont(QApplication::font("QStatusBar"));
+
+    // The application stands: Qt's messages take their usual way again.
+    const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    if (previous != startupMessageHandler)
+        qInstallMessageHandler(previous);
 }
 
-QString Application::titleFor(const QString &programFile)
+void Application::setMainWindow(QWidget *window)
 {
-    QString title = QFileInfo(programFile).fileName().section(QLatin1Char('.'), 0, 0);
-    if (title.size() > 1)
-        title = title.left(1) + title.mid(1).toLower();
-    return title;
-}
-
-QString Application::messageText(const QString &message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
-}
-
-QString Application::startupErrorText(const QString &kind, const QString &message)
-{
-    const auto location = quintptr(&Application::run) & 0xffffffffu;
-    const QString text = message.endsWith(QLatin1Char('.')) ? message : message + QLatin1Char('.');
-    return QStringLiteral("Exception %1 in module %2 at %3.\n%4")
-        .arg(kind, programFileName(), QStringLiteral("%1").arg(location, 8, 16, QLatin1Char('0')).toUpper(), text);
+    m_mainWindow = window;
+    if (window)
+        window->setWindowTitle(applicationDisplayName());
 }
 
 QIcon Application::mainIcon(const QString &path)
@@ -124,7 +105,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
-    } catch (const EAbort &) {
+    } catch (const SilentAbort &) {
     } catch (const std::exception &error) {
         showException(QString::fromLocal8Bit(error.what()));
     } catch (...) {
@@ -136,44 +117,21 @@ bool Application::notify(QObject *receiver, QEvent *event)
 // While the box is open the panel leaves the always-on-top band so the box cannot hide under it.
 void Application::showException(const QString &message)
 {
-    QWindow *panel = Form1 && Form1->isVisible() ? Form1->windowHandle() : nullptr;
+    QWidget *owner = m_mainWindow;
+    QWindow *panel = owner && owner->isVisible() ? owner->windowHandle() : nullptr;
     if (panel)
         panel->setFlag(Qt::WindowStaysOnTopHint, false);
-    QMessageBox box(QMessageBox::Critical, applicationDisplayName(), messageText(message), QMessageBox::Ok, Form1);
+    QMessageBox box(QMessageBox::Critical, applicationDisplayName(), AppText::messageText(message), QMessageBox::Ok,
+                    owner);
     box.setWindowTitle(applicationDisplayName());
     box.exec();
     if (panel)
         panel->setFlag(Qt::WindowStaysOnTopHint, true);
 }
 
-int Application::run(int argc, char *argv[])
+void Application::reportStartupError(const std::exception &error)
 {
-    prepareEnvironment();
-    qInstallMessageHandler(startupMessageHandler);
-    Application app(argc, argv);
-    qInstallMessageHandler(nullptr);
-
-    try {
-        Form1 = new TForm1;
-        Form1->setWindowTitle(applicationDisplayName());
-        TerminationSignals *terminations = new TerminationSignals(&app);
-        connect(terminations, &TerminationSignals::received, Form1, &QWidget::close);
-        Form1->show();
-        SoundPlayer::instance();
-    } catch (const std::exception &error) {
-        const QString text = startupErrorText(errorKind(error), QString::fromLocal8Bit(error.what()));
-        std::fprintf(stderr, "Application Error\n%s\n", qPrintable(text));
-        QMessageBox::critical(nullptr, QStringLiteral("Application Error"), text);
-        delete Form1;
-        Form1 = nullptr;
-        return 1;
-    }
-
-    const int code = app.exec();
-
-    Form1->hide();
-    QToolTip::hideText();
-    delete Form1;
-    Form1 = nullptr;
-    return code;
+    const QString text = AppText::startupErrorText(errorKind(error), QString::fromLocal8Bit(error.what()));
+    std::fprintf(stderr, "Application Error\n%s\n", qPrintable(text));
+    QMessageBox::critical(nullptr, QStringLiteral("Application Error"), text);
 }

@@ -1,37 +1,35 @@
 #pragma once
 
 #include <QApplication>
+#include <QPointer>
 
 #include <exception>
 
-// Raised to abandon an event handler without any message.
-class EAbort : public std::exception
-{
-public:
-    const char *what() const noexcept override { return ""; }
-};
-
-// The application object: title, icon, hints, error reporting, and the program's lifetime.
+// The application object: title, icon, hint timing, and error reporting.
 class Application : public QApplication
 {
     Q_OBJECT
 
 public:
+    // Call before constructing the application: sets up the environment the panel needs, and
+    // until the application object stands, reports a fatal platform error (no display, no
+    // platform plugin) as a start-up error instead of aborting.
+    static void prepareEnvironment();
+
     Application(int &argc, char **argv);
 
-    // The program's entry: build the panel, show it, run the event loop, clean up.
-    static int run(int argc, char *argv[]);
-
-    // "PANEL.EXE" -> "Panel", "my.panel.exe" -> "my".
-    static QString titleFor(const QString &programFile);
-    // An error's message as shown to the user: a full stop is added after a letter or digit.
-    static QString messageText(const QString &message);
-    // The text of the box for an error that escapes the start-up.
-    static QString startupErrorText(const QString &kind, const QString &message);
+    // The window an error box belongs to; it takes the application's title.
+    void setMainWindow(QWidget *window);
 
     static QIcon mainIcon(const QString &path = QStringLiteral(":/icon/mainicon.ico"));
 
     bool notify(QObject *receiver, QEvent *event) override;
 
+    // An error raised in an event handler: a box with the message, the program goes on.
     void showException(const QString &message);
+    // An error that stops the start-up: its text on standard error and in a box.
+    void reportStartupError(const std::exception &error);
+
+private:
+    QPointer<QWidget> m_mainWindow;
 };

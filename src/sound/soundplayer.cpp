@@ -33,12 +33,6 @@ bool isConnecting(pa_context_state_t state)
 
 } // namespace
 
-SoundPlayer &SoundPlayer::instance()
-{
-    static SoundPlayer player;
-    return player;
-}
-
 SoundPlayer::SoundPlayer(const QString &clipPath)
     : m_clipPath(clipPath)
 {

@@ -13,7 +13,7 @@ struct pa_operation;
 struct pa_stream;
 struct pa_threaded_mainloop;
 
-// Process-wide player of the five embedded laugh clips.
+// Player of the five embedded laugh clips.
 //
 // play() only records the request and wakes a PulseAudio thread, so it never waits for the
 // sound server. That thread keeps one context connected (connecting again when a play comes
@@ -22,8 +22,6 @@ struct pa_threaded_mainloop;
 class SoundPlayer
 {
 public:
-    static SoundPlayer &instance();
-
     // clipPath: where clip n is found, "%1" standing for n.
     explicit SoundPlayer(const QString &clipPath = QStringLiteral(":/clips/%1.wav"));
     ~SoundPlayer();

@@ -1,6 +1,6 @@
 #include "pulseserver.h"
-#include "sound/soundplayer.h"
-#include "wavebuilder.h"
+#include "soundplayer.h"
+#include "wavewriter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -62,11 +62,11 @@ void TestSoundPlayer::initTestCase()
     for (int n = 1; n <= 2; ++n) {
         QFile file(m_clipDir.filePath(QStringLiteral("%1.wav").arg(n)));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(WaveBuilder::wave(m_clips[n - 1]));
+        file.write(WaveWriter::waveFile(m_clips[n - 1]));
     }
     QFile bad(m_clipDir.filePath(QStringLiteral("3.wav")));
     QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write(WaveBuilder::wave(m_clips[0]).first(100));
+    bad.write(WaveWriter::waveFile(m_clips[0]).first(100));
 }
 
 void TestSoundPlayer::init()

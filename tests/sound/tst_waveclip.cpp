@@ -1,10 +1,10 @@
-#include "wavebuilder.h"
-#include "sound/waveclip.h"
+#include "waveclip.h"
+#include "wavewriter.h"
 
 #include <QFile>
 #include <QTest>
 
-using namespace WaveBuilder;
+using namespace WaveWriter;
 
 class TestWaveClip : public QObject
 {
@@ -33,8 +33,8 @@ void TestWaveClip::accepted_data()
     const QByteArray pcm("\x00\x01\x7f\x80\x81\xff\x80", 7);
     const QList<qint16> converted = {-32768, -32512, -256, 0, 256, 32512, 0};
 
-    QTest::newRow("odd count, pad byte, trailing LIST") << wave(pcm) << 11025 << converted;
-    QTest::newRow("other rate") << wave(pcm, 22050) << 22050 << converted;
+    QTest::newRow("odd count, pad byte, trailing LIST") << waveFile(pcm) << 11025 << converted;
+    QTest::newRow("other rate") << waveFile(pcm, 22050) << 22050 << converted;
     QTest::newRow("fmt with extension size")
             << riff(chunk("fmt ", format() + le16(0)) + chunk("data", pcm)) << 11025 << converted;
     QTest::newRow("unknown chunks around")
@@ -66,7 +66,7 @@ void TestWaveClip::rejected_data()
     QTest::addColumn<QString>("reason");
 
     const QByteArray pcm("\x10\x20\x30", 3);
-    const QByteArray good = wave(pcm);
+    const QByteArray good = waveFile(pcm);
 
     QTest::newRow("empty") << QByteArray() << "not a RIFF WAVE file";
     QTest::newRow("header only, cut") << good.first(10) << "not a RIFF WAVE file";

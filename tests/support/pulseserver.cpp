@@ -1,5 +1,7 @@
 #include "pulseserver.h"
 
+#include "childprocess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -7,15 +9,8 @@
 #include <QThread>
 
 #include <csignal>
-#include <sys/prctl.h>
 
 namespace {
-
-// A crashed test must not leave its server behind.
-void dieWithParent()
-{
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-}
 
 QString socketBase()
 {
@@ -153,7 +148,7 @@ bool PulseServer::start()
     m_server->setStandardInputFile(QProcess::nullDevice());
     m_server->setStandardOutputFile(path(QStringLiteral("server.log")), QIODevice::Append);
     m_server->setStandardErrorFile(path(QStringLiteral("server.log")), QIODevice::Append);
-    m_server->setChildProcessModifier(dieWithParent);
+    m_server->setChildProcessModifier(dieWithTest);
     m_server->start(QStringLiteral("pulseaudio"), args);
     if (!m_server->waitForStarted(5000)) {
         m_error = QStringLiteral("cannot run pulseaudio: %1").arg(m_server->errorString());
@@ -240,7 +235,7 @@ bool PulseServer::startRecording()
     m_recorder->setStandardInputFile(QProcess::nullDevice());
     m_recorder->setStandardOutputFile(file, QIODevice::Truncate);
     m_recorder->setStandardErrorFile(path(QStringLiteral("recorder.log")), QIODevice::Truncate);
-    m_recorder->setChildProcessModifier(dieWithParent);
+    m_recorder->setChildProcessModifier(dieWithTest);
     m_recorder->start(QStringLiteral("parec"),
                       {QStringLiteral("--device=%1.monitor").arg(sinkName()), QStringLiteral("--raw"),
                        QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(m_rate),

@@ -1,5 +1,4 @@
-#ifndef ARROWPAINTER_H
-#define ARROWPAINTER_H
+#pragma once
 
 #include <QImage>
 
@@ -9,5 +8,3 @@ class ArrowPainter
 public:
     static QImage strip(); // 32 x 16, indexed, 16 colours
 };
-
-#endif

@@ -14,6 +14,42 @@
 #include <QFile>
 #include <QFileInfo>
 
+namespace {
+
+QByteArray bytesOf(const std::vector<std::uint8_t> &samples)
+{
+    return QByteArray(reinterpret_cast<const char *>(samples.data()), qsizetype(samples.size()));
+}
+
+// A looping stream with one 64-colour global palette; every frame is interlaced, restored to
+// the background after showing, and see-through where it uses the background entry's colour.
+QByteArray animationFile(QString *error)
+{
+    GifStream stream;
+    stream.screen = {LaughAnimation::Width, LaughAnimation::Height};
+    stream.palette = LaughAnimation::palette();
+    stream.background = 59;
+    stream.loop = true;
+    stream.aspect = 1;
+
+    QList<GifFrame> frames;
+    for (const LaughAnimation::Frame &picture : LaughAnimation::frames()) {
+        GifFrame frame;
+        frame.rect = picture.rect;
+        frame.disposal = 2; // restore to the background
+        frame.delay = picture.delay;
+        frame.transparentIndex = stream.background;
+        frame.interlaced = true;
+        for (int y = 0; y < picture.rect.height(); ++y)
+            for (int x = 0; x < picture.rect.width(); ++x)
+                frame.pixels.append(picture.image.pixelIndex(x, y));
+        frames.append(frame);
+    }
+    return writeGif(stream, frames, error);
+}
+
+} // namespace
+
 LaughStyle AssetGenerator::clipStyle(int clip)
 {
     LaughStyle s;
@@ -157,7 +193,7 @@ bool AssetGenerator::writeResources(const QString &folder)
     for (int clip = 1; clip <= ClipCount; ++clip) {
         const LaughSynth synth(clipStyle(clip));
         if (!save(dir.filePath(QStringLiteral("clips/%1.wav").arg(clip)),
-                  WaveWriter::waveFile(synth.samples())))
+                  WaveWriter::waveFile(bytesOf(synth.samples()))))
             return false;
     }
     for (int button = 1; button <= FacePainter::Count; ++button) {
@@ -172,12 +208,7 @@ bool AssetGenerator::writeResources(const QString &folder)
               IconWriter::iconFile(IconPainter::icon())))
         return false;
 
-    GifWriter::Settings settings;
-    settings.width = LaughAnimation::Width;
-    settings.height = LaughAnimation::Height;
-    settings.background = 59;
-    settings.palette = LaughAnimation::palette();
-    const QByteArray gif = GifWriter::gifFile(settings, LaughAnimation::frames(), &m_error);
+    const QByteArray gif = animationFile(&m_error);
     if (gif.isEmpty()) {
         m_error = QStringLiteral("cannot encode the animation: %1").arg(m_error);
         return false;

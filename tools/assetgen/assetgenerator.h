@@ -1,5 +1,4 @@
-#ifndef ASSETGENERATOR_H
-#define ASSETGENERATOR_H
+#pragma once
 
 #include <QByteArray>
 #include <QString>
@@ -23,5 +22,3 @@ private:
 
     QString m_error;
 };
-
-#endif

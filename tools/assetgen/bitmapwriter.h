@@ -1,5 +1,4 @@
-#ifndef BITMAPWRITER_H
-#define BITMAPWRITER_H
+#pragma once
 
 #include <QByteArray>
 #include <QImage>
@@ -17,5 +16,3 @@ public:
     static QByteArray infoHeader(int width, int height, int bitsPerPixel, int imageSize,
                                  int colours);
 };
-
-#endif

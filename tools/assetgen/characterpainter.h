@@ -1,5 +1,4 @@
-#ifndef CHARACTERPAINTER_H
-#define CHARACTERPAINTER_H
+#pragma once
 
 #include <QImage>
 
@@ -42,5 +41,3 @@ public:
 private:
     Look m_look;
 };
-
-#endif

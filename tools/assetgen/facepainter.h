@@ -1,5 +1,4 @@
-#ifndef FACEPAINTER_H
-#define FACEPAINTER_H
+#pragma once
 
 #include <QImage>
 
@@ -12,5 +11,3 @@ public:
     static QImage face(int button); // button 1 to 5
     static QRgb skin(int button);
 };
-
-#endif

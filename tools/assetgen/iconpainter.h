@@ -1,5 +1,4 @@
-#ifndef ICONPAINTER_H
-#define ICONPAINTER_H
+#pragma once
 
 #include <QImage>
 
@@ -9,5 +8,3 @@ class IconPainter
 public:
     static QImage icon(); // indexed, 256 colours
 };
-
-#endif

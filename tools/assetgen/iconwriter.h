@@ -1,5 +1,4 @@
-#ifndef ICONWRITER_H
-#define ICONWRITER_H
+#pragma once
 
 #include <QByteArray>
 #include <QImage>
@@ -11,5 +10,3 @@ class IconWriter
 public:
     static QByteArray iconFile(const QImage &image);
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef LAUGHANIMATION_H
-#define LAUGHANIMATION_H
+#pragma once
 
 #include <QImage>
 #include <QList>
@@ -24,5 +23,3 @@ public:
     static QList<QRgb> palette();
     static QList<Frame> frames();
 };
-
-#endif

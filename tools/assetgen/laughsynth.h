@@ -1,5 +1,4 @@
-#ifndef LAUGHSYNTH_H
-#define LAUGHSYNTH_H
+#pragma once
 
 #include <cstdint>
 #include <vector>
@@ -53,5 +52,3 @@ private:
 
     LaughStyle m_style;
 };
-
-#endif

@@ -1,5 +1,4 @@
-#ifndef PREVIEWWRITER_H
-#define PREVIEWWRITER_H
+#pragma once
 
 #include <QImage>
 #include <QString>
@@ -23,5 +22,3 @@ private:
     QString m_folder;
     QString m_error;
 };
-
-#endif

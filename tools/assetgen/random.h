@@ -1,5 +1,4 @@
-#ifndef RANDOM_H
-#define RANDOM_H
+#pragma once
 
 #include <cstdint>
 
@@ -17,5 +16,3 @@ public:
 private:
     std::uint64_t m_state;
 };
-
-#endif

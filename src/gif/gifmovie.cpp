@@ -1,0 +1,202 @@
+#include "gifmovie.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct Reader
+{
+    const QByteArray *data;
+    qsizetype pos;
+};
+
+int readFromBuffer(GifFileType *gif, GifByteType *buffer, int length)
+{
+    auto *reader = static_cast<Reader *>(gif->UserData);
+    const qsizetype count = std::min<qsizetype>(length, reader->data->size() - reader->pos);
+    if (count <= 0)
+        return 0;
+    std::memcpy(buffer, reader->data->constData() + reader->pos, size_t(count));
+    reader->pos += count;
+    return int(count);
+}
+
+struct GifCloser
+{
+    void operator()(GifFileType *gif) const { DGifCloseFile(gif, nullptr); }
+};
+
+QRgb rgbOf(const GifColorType &c)
+{
+    return qRgb(c.Red, c.Green, c.Blue);
+}
+
+struct Control
+{
+    int disposal = DISPOSAL_UNSPECIFIED;
+    int delay = 0;
+    std::optional<QRgb> keyColour;
+};
+
+Control controlOf(GifFileType *gif, int index, const ColorMapObject *map)
+{
+    Control control;
+    GraphicsControlBlock gcb;
+    if (DGifSavedExtensionToGCB(gif, index, &gcb) != GIF_OK)
+        return control;
+    control.disposal = gcb.DisposalMode;
+    control.delay = gcb.DelayTime;
+    // The key colour is the colour of the transparency entry, and only when
+    // that entry exists; every pixel of that colour is see-through.
+    if (gcb.TransparentColor != NO_TRANSPARENT_COLOR && gcb.TransparentColor < map->ColorCount)
+        control.keyColour = rgbOf(map->Colors[gcb.TransparentColor]);
+    return control;
+}
+
+bool frameIsValid(const GifFileType *gif, const SavedImage &image)
+{
+    const GifImageDesc &d = image.ImageDesc;
+    const ColorMapObject *map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+    if (!map || !map->Colors || map->ColorCount <= 0 || !image.RasterBits)
+        return false;
+    if (d.Width <= 0 || d.Height <= 0 || d.Left < 0 || d.Top < 0)
+        return false;
+    if (d.Left + d.Width > gif->SWidth || d.Top + d.Height > gif->SHeight)
+        return false;
+    const GifByteType *pixels = image.RasterBits;
+    const GifByteType *end = pixels + qsizetype(d.Width) * d.Height;
+    return std::all_of(pixels, end, [map](GifByteType p) { return p < map->ColorCount; });
+}
+
+void fillRect(QImage &canvas, const QRect &r, QRgb colour)
+{
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(canvas.scanLine(y));
+        std::fill(line + r.left(), line + r.right() + 1, colour);
+    }
+}
+
+void drawFrame(QImage &canvas, const SavedImage &image, const ColorMapObject *map,
+               std::optional<QRgb> keyColour)
+{
+    const GifImageDesc &d = image.ImageDesc;
+    const GifByteType *source = image.RasterBits;
+    for (int y = 0; y < d.Height; ++y) {
+        auto *line = reinterpret_cast<QRgb *>(canvas.scanLine(d.Top + y)) + d.Left;
+        for (int x = 0; x < d.Width; ++x) {
+            const QRgb colour = rgbOf(map->Colors[*source++]);
+            if (colour != keyColour)
+                line[x] = colour;
+        }
+    }
+}
+
+QImage withKeyColourCleared(const QImage &canvas, std::optional<QRgb> keyColour)
+{
+    QImage image = canvas.convertToFormat(QImage::Format_ARGB32);
+    if (keyColour) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            std::replace(line, line + image.width(), *keyColour, QRgb(0));
+        }
+    }
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QRect differingRect(const QImage &a, const QImage &b)
+{
+    int left = a.width(), right = -1, top = a.height(), bottom = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *la = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *lb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (la[x] != lb[x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+int GifMovie::displayTimeForDelay(int delay)
+{
+    return std::clamp(10 * delay, 50, 10000);
+}
+
+void GifMovie::clear()
+{
+    m_frames.clear();
+    m_size = QSize();
+}
+
+bool GifMovie::load(const QByteArray &data)
+{
+    clear();
+
+    Reader reader{&data, 0};
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, readFromBuffer, &error));
+    if (!gif || DGifSlurp(gif.get()) != GIF_OK)
+        return false;
+    if (gif->ImageCount <= 0 || gif->SWidth <= 0 || gif->SHeight <= 0)
+        return false;
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        if (!frameIsValid(gif.get(), gif->SavedImages[i]))
+            return false;
+    }
+
+    QImage canvas(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
+    if (canvas.isNull())
+        return false;
+
+    auto mapOf = [&gif](int i) {
+        const ColorMapObject *local = gif->SavedImages[i].ImageDesc.ColorMap;
+        return local ? local : gif->SColorMap;
+    };
+
+    // The canvas starts in the first frame's key colour, so whatever is
+    // restored to the background is see-through.
+    const QRgb background = controlOf(gif.get(), 0, mapOf(0)).keyColour.value_or(qRgb(0, 0, 0));
+    canvas.fill(background);
+
+    QList<Frame> frames;
+    frames.reserve(gif->ImageCount);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        const SavedImage &image = gif->SavedImages[i];
+        const ColorMapObject *map = mapOf(i);
+        const Control control = controlOf(gif.get(), i, map);
+        const GifImageDesc &d = image.ImageDesc;
+        const QRect rect(d.Left, d.Top, d.Width, d.Height);
+
+        const QImage previous = control.disposal == DISPOSE_PREVIOUS ? canvas.copy() : QImage();
+        drawFrame(canvas, image, map, control.keyColour);
+        frames.append({withKeyColourCleared(canvas, control.keyColour),
+                       displayTimeForDelay(control.delay)});
+        if (frames.last().image.isNull())
+            return false;
+
+        if (control.disposal == DISPOSE_BACKGROUND)
+            fillRect(canvas, rect, background);
+        else if (control.disposal == DISPOSE_PREVIOUS)
+            canvas = previous;
+    }
+
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        const QImage &before = frames.at(i == 0 ? frames.size() - 1 : i - 1).image;
+        frames[i].changed = differingRect(before, frames.at(i).image);
+    }
+
+    m_frames = std::move(frames);
+    m_size = canvas.size();
+    return true;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// A private X server (Xvfb, 1280 x 800 x 24) with openbox as its window
+// manager. Both run until stop() or destruction, and die with the test
+// process if it is killed.
+class XSession
+{
+public:
+    XSession();
+    ~XSession();
+
+    bool start(QString *error);
+    void stop();
+
+    QString display() const { return m_display; }
+    // The test's own environment with DISPLAY set to this server and the
+    // window manager's files kept in a private directory.
+    QProcessEnvironment environment() const { return m_environment; }
+
+    // Runs a command-line tool against this server; true when it exits
+    // with code 0 within the timeout.
+    bool run(const QStringList &command, QByteArray *output = nullptr, int timeoutMs = 5000) const;
+
+private:
+    bool startServer(QString *error);
+    bool startWindowManager(QString *error);
+    QString log(const QString &name) const;
+
+    QTemporaryDir m_home;
+    std::unique_ptr<QProcess> m_server;
+    std::unique_ptr<QProcess> m_windowManager;
+    QString m_display;
+    QProcessEnvironment m_environment;
+};

@@ -1,0 +1,363 @@
+#include "application.h"
+#include "hintstyle.h"
+#include "panel.h"
+#include "soundplayer.h"
+
+#include <QImage>
+#include <QPainter>
+#include <qdrawutil.h>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QRgb pixelAt(const QImage &image, QPoint p)
+{
+    return image.pixel(p);
+}
+
+// A 16 x 16 picture whose pixels are all distinct, with the key colour at the bottom-left
+// corner and at (3, 5).
+QImage testPicture(QRgb key)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            image.setPixel(x, y, qRgb(10 + x * 10, 10 + y * 10, 200));
+    image.setPixel(0, 15, key);
+    image.setPixel(3, 5, key);
+    return image;
+}
+
+struct PointerStep
+{
+    enum Kind { Press, Move, Release, DoubleClick } kind;
+    QPoint pos;
+    Qt::MouseButton button = Qt::LeftButton;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<PointerStep>)
+
+class TestPanel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void layoutMatchesTable();
+    void framePixels();
+    void labelStaysInsideFrame_data();
+    void labelStaysInsideFrame();
+    void hitTesting_data();
+    void hitTesting();
+    void buttonLook();
+    void exitButtonShowsFirstImage();
+    void pressTracking_data();
+    void pressTracking();
+    void onlyExitButtonHasHint();
+    void densityScaling();
+    // Last: once the application has been told to exit, no further event loop runs.
+    void closeEndsLoopAfterQueuedEvents();
+
+private:
+    SoundPlayer m_player;
+    Panel *m_form = nullptr;
+};
+
+void TestPanel::init()
+{
+    m_form = new Panel(m_player);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+}
+
+void TestPanel::cleanup()
+{
+    delete m_form;
+    m_form = nullptr;
+}
+
+void TestPanel::layoutMatchesTable()
+{
+    QCOMPARE(m_form->logicalDpiY(), Panel::DesignDpi);
+    QCOMPARE(m_form->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(m_form->pos(), QPoint(573, 31));
+    QCOMPARE(m_form->size(), QSize(138, 97));
+    QCOMPARE(m_form->frameGeometry().size(), QSize(138, 97));
+    QCOMPARE(m_form->color(), QColor(98, 176, 255));
+    QVERIFY(m_form->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(m_form->windowFlags() & Qt::WindowStaysOnTopHint);
+
+    const QList<QPair<QWidget *, QRect>> table = {
+        {m_form->Bevel1, {0, 0, 138, 97}},        {m_form->RxGIFAnimator1, {4, 18, 100, 61}},
+        {m_form->RxLabel1, {22, 78, 0, 0}},       {m_form->SpeedButton1, {6, 6, 23, 22}},
+        {m_form->SpeedButton2, {32, 6, 23, 22}},  {m_form->SpeedButton3, {58, 6, 23, 22}},
+        {m_form->SpeedButton4, {84, 6, 23, 22}},  {m_form->SpeedButton5, {110, 6, 23, 22}},
+        {m_form->SpeedButton6, {110, 38, 23, 22}},
+    };
+    const QObjectList stacking = m_form->children();
+    int previous = -1;
+    for (const auto &[control, rect] : table) {
+        // The label's size follows its text.
+        if (rect.width() == 0)
+            QCOMPARE(control->geometry().topLeft(), rect.topLeft());
+        else
+            QCOMPARE(control->geometry(), rect);
+        QVERIFY(!control->isWindow());
+        QVERIFY(!control->testAttribute(Qt::WA_NativeWindow));
+        const int index = stacking.indexOf(control);
+        QVERIFY2(index > previous, qPrintable(control->objectName()));
+        previous = index;
+    }
+}
+
+void TestPanel::framePixels()
+{
+    const QImage image = m_form->grab().toImage();
+    const QRgb highlight = m_form->palette().color(QPalette::Light).rgb();
+    const QRgb shadow = m_form->palette().color(QPalette::Dark).rgb();
+    const QRgb window = qRgb(98, 176, 255);
+    QVERIFY(highlight != shadow && highlight != window && shadow != window);
+    QCOMPARE(pixelAt(image, {0, 0}), highlight);
+    QCOMPARE(pixelAt(image, {136, 95}), highlight);
+    QCOMPARE(pixelAt(image, {136, 0}), highlight);
+    QCOMPARE(pixelAt(image, {1, 1}), shadow);
+    QCOMPARE(pixelAt(image, {137, 96}), shadow);
+    QCOMPARE(pixelAt(image, {137, 50}), shadow);
+    QCOMPARE(pixelAt(image, {137, 0}), window);
+    QCOMPARE(pixelAt(image, {0, 96}), window);
+    QCOMPARE(pixelAt(image, {2, 2}), window);
+    QCOMPARE(pixelAt(image, {125, 80}), window);
+}
+
+// Whatever face a machine ends up with, the credit line never draws over the frame's lines.
+void TestPanel::labelStaysInsideFrame_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<int>("textHeight");
+    QTest::newRow("named face") << QString() << 11 << 13;
+    QTest::newRow("missing face") << QStringLiteral("No Such Face") << 11 << 13;
+    QTest::newRow("wide face") << QString() << 16 << 13;
+    QTest::newRow("wide and tall face") << QString() << 30 << 13;
+    QTest::newRow("denser display, wide face") << QString() << 22 << 16;
+}
+
+void TestPanel::labelStaysInsideFrame()
+{
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+    QFETCH(int, textHeight);
+
+    if (textHeight != Panel::DesignTextHeight)
+        m_form->scaleToTextHeight(textHeight);
+    QFont font = m_form->RxLabel1->font();
+    if (!family.isEmpty())
+        font.setFamilies({family});
+    font.setPixelSize(pixelSize);
+    m_form->RxLabel1->setFont(font);
+
+    const QRect inside = m_form->rect().adjusted(2, 2, -2, -2);
+    QVERIFY2(inside.contains(m_form->RxLabel1->geometry()), qPrintable(QStringLiteral("label at %1,%2 %3 x %4")
+            .arg(m_form->RxLabel1->x()).arg(m_form->RxLabel1->y())
+            .arg(m_form->RxLabel1->width()).arg(m_form->RxLabel1->height())));
+
+    const QImage image = m_form->grab().toImage();
+    const QRgb highlight = m_form->palette().color(QPalette::Light).rgb();
+    const QRgb shadow = m_form->palette().color(QPalette::Dark).rgb();
+    const int right = m_form->width() - 1;
+    const int bottom = m_form->height() - 1;
+    for (int y = m_form->RxLabel1->y(); y < bottom; ++y) {
+        QCOMPARE(pixelAt(image, {right - 1, y}), highlight);
+        QCOMPARE(pixelAt(image, {right, y}), shadow);
+    }
+    for (int x = m_form->RxLabel1->x(); x < right; ++x) {
+        QCOMPARE(pixelAt(image, {x, bottom - 1}), highlight);
+        QCOMPARE(pixelAt(image, {x, bottom}), shadow);
+    }
+}
+
+void TestPanel::hitTesting_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("button over picture") << QPoint(10, 20) << "SpeedButton1";
+    QTest::newRow("button 4 over picture") << QPoint(103, 27) << "SpeedButton4";
+    QTest::newRow("picture") << QPoint(50, 50) << "RxGIFAnimator1";
+    QTest::newRow("label over picture") << QPoint(50, 78) << "RxLabel1";
+    QTest::newRow("frame") << QPoint(125, 92) << "Bevel1";
+    QTest::newRow("frame right of the label") << QPoint(135, 80) << "Bevel1";
+    QTest::newRow("exit button") << QPoint(132, 59) << "SpeedButton6";
+    QTest::newRow("just outside exit button") << QPoint(133, 59) << "Bevel1";
+}
+
+void TestPanel::hitTesting()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QString, control);
+    QWidget *hit = m_form->childAt(point);
+    QVERIFY(hit);
+    QCOMPARE(hit->objectName(), control);
+}
+
+void TestPanel::buttonLook()
+{
+    QTemporaryDir dir;
+    const QRgb key = qRgb(225, 207, 207);
+    const QImage picture = testPicture(key);
+    QVERIFY(picture.save(dir.filePath("face.bmp")));
+
+    PictureButton *button = m_form->SpeedButton1;
+    button->setGlyph(dir.filePath("face.bmp"));
+    QCOMPARE(button->glyphPosition(), QPoint(4, 3));
+
+    QImage face(23, 22, QImage::Format_RGB32);
+    for (bool pressed : {false, true}) {
+        QPainter painter(&face);
+        qDrawWinButton(&painter, face.rect(), button->palette(), pressed, &button->palette().button());
+        painter.end();
+
+        if (pressed)
+            QTest::mousePress(m_form->windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+        const QImage shot = button->grab().toImage();
+        const QPoint origin = pressed ? QPoint(5, 4) : QPoint(4, 3);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const QPoint p = origin + QPoint(x, y);
+                const QRgb expected = picture.pixel(x, y) == key ? face.pixel(p) : picture.pixel(x, y);
+                QVERIFY2(shot.pixel(p) == expected, qPrintable(QStringLiteral("picture pixel %1, %2").arg(x).arg(y)));
+            }
+        }
+        // The frame around the picture is the desktop's push-button frame.
+        for (QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(22, 21), QPoint(21, 20), QPoint(2, 2), QPoint(3, 19)})
+            QVERIFY2(shot.pixel(p) == face.pixel(p), qPrintable(QStringLiteral("frame pixel %1, %2").arg(p.x()).arg(p.y())));
+    }
+    QTest::mouseRelease(m_form->windowHandle(), Qt::LeftButton, {}, button->geometry().center());
+}
+
+void TestPanel::exitButtonShowsFirstImage()
+{
+    QTemporaryDir dir;
+    QImage strip(32, 16, QImage::Format_RGB32);
+    strip.fill(qRgb(128, 128, 0));
+    strip.setPixel(8, 7, qRgb(255, 0, 0));
+    strip.setPixel(24, 7, qRgb(127, 127, 127));
+    QVERIFY(strip.save(dir.filePath("exit.bmp")));
+
+    PictureButton *button = m_form->SpeedButton6;
+    button->setGlyph(dir.filePath("exit.bmp"));
+    QCOMPARE(button->numGlyphs(), 2);
+    const QImage shot = button->grab().toImage();
+    QCOMPARE(shot.pixel(QPoint(4, 3) + QPoint(8, 7)), qRgb(255, 0, 0));
+    QCOMPARE(shot.pixelColor(4, 3), button->palette().color(QPalette::Button));
+}
+
+void TestPanel::pressTracking_data()
+{
+    using S = PointerStep;
+    const QPoint b1(17, 17), b1Edge(28, 27), offB1(29, 17), b2(43, 17);
+    QTest::addColumn<QList<PointerStep>>("steps");
+    QTest::addColumn<int>("clicks1");
+    QTest::addColumn<int>("clicks2");
+    QTest::addColumn<bool>("pressedLook");
+
+    QTest::newRow("press only") << QList<S>{{S::Press, b1}} << 0 << 0 << true;
+    QTest::newRow("click") << QList<S>{{S::Press, b1}, {S::Release, b1}} << 1 << 0 << false;
+    QTest::newRow("click at last pixel") << QList<S>{{S::Press, b1Edge}, {S::Release, b1Edge}} << 1 << 0 << false;
+    QTest::newRow("moved off") << QList<S>{{S::Press, b1}, {S::Move, offB1}} << 0 << 0 << false;
+    QTest::newRow("released off") << QList<S>{{S::Press, b1}, {S::Move, offB1}, {S::Release, offB1}} << 0 << 0 << false;
+    QTest::newRow("off and back on")
+        << QList<S>{{S::Press, b1}, {S::Move, offB1}, {S::Move, b1}, {S::Release, b1}} << 1 << 0 << false;
+    QTest::newRow("back on shows pressed") << QList<S>{{S::Press, b1}, {S::Move, offB1}, {S::Move, b1}} << 0 << 0 << true;
+    QTest::newRow("press on one, release on another")
+        << QList<S>{{S::Press, b1}, {S::Move, b2}, {S::Release, b2}} << 0 << 0 << false;
+    QTest::newRow("right button") << QList<S>{{S::Press, b1, Qt::RightButton}, {S::Release, b1, Qt::RightButton}}
+                                  << 0 << 0 << false;
+    QTest::newRow("middle button") << QList<S>{{S::Press, b1, Qt::MiddleButton}, {S::Release, b1, Qt::MiddleButton}}
+                                   << 0 << 0 << false;
+    QTest::newRow("double click") << QList<S>{{S::DoubleClick, b1}} << 2 << 0 << false;
+}
+
+void TestPanel::pressTracking()
+{
+    QFETCH(QList<PointerStep>, steps);
+    QFETCH(int, clicks1);
+    QFETCH(int, clicks2);
+    QFETCH(bool, pressedLook);
+
+    QSignalSpy spy1(m_form->SpeedButton1, &PictureButton::clicked);
+    QSignalSpy spy2(m_form->SpeedButton2, &PictureButton::clicked);
+    QWindow *window = m_form->windowHandle();
+    for (const PointerStep &step : steps) {
+        switch (step.kind) {
+        case PointerStep::Press:
+            QTest::mousePress(window, step.button, {}, step.pos);
+            break;
+        case PointerStep::Move:
+            QTest::mouseMove(window, step.pos);
+            break;
+        case PointerStep::Release:
+            QTest::mouseRelease(window, step.button, {}, step.pos);
+            break;
+        case PointerStep::DoubleClick:
+            QTest::mouseDClick(window, step.button, {}, step.pos);
+            break;
+        }
+    }
+    QCOMPARE(spy1.count(), clicks1);
+    QCOMPARE(spy2.count(), clicks2);
+    QCOMPARE(m_form->SpeedButton1->isPressedLook(), pressedLook);
+    QVERIFY(!m_form->SpeedButton2->isPressedLook());
+    if (steps.last().kind == PointerStep::Press || steps.last().kind == PointerStep::Move)
+        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(80, 90));
+}
+
+void TestPanel::onlyExitButtonHasHint()
+{
+    for (QWidget *control : m_form->findChildren<QWidget *>())
+        QCOMPARE(control->toolTip(), control == m_form->SpeedButton6 ? QStringLiteral("Esci") : QString());
+    QCOMPARE(m_form->SpeedButton6->toolTipDuration(), HintStyle::VisibleTime);
+    QCOMPARE(qApp->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+}
+
+void TestPanel::densityScaling()
+{
+    m_form->scaleToTextHeight(16);
+    QCOMPARE(m_form->size(), QSize(170, 119));
+    QCOMPARE(m_form->pos(), QPoint(573, 31));
+    QCOMPARE(m_form->SpeedButton6->geometry(), QRect(135, 47, 29, 27));
+    QCOMPARE(m_form->Bevel1->geometry(), QRect(0, 0, 170, 119));
+    QCOMPARE(m_form->RxLabel1->pos(), QPoint(27, 96));
+    QCOMPARE(m_form->RxLabel1->property("fontHeight").toInt(), -14);
+    QCOMPARE(m_form->RxGIFAnimator1->pos(), QPoint(5, 22));
+}
+
+void TestPanel::closeEndsLoopAfterQueuedEvents()
+{
+    QEventLoop loop;
+    bool visibleAfterClose = false;
+    QTimer::singleShot(0, this, [&] {
+        QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, m_form->SpeedButton6->geometry().center());
+        // Closing does not hide the panel: it stays until the program cleans up.
+        visibleAfterClose = m_form->isVisible();
+    });
+    QTimer::singleShot(5000, &loop, [&] { loop.exit(99); });
+    QCOMPARE(loop.exec(), 0);
+    QVERIFY(visibleAfterClose);
+    QVERIFY(m_form->isVisible());
+}
+
+int main(int argc, char *argv[])
+{
+    Application app(argc, argv);
+    TestPanel test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_panel.moc"
