@@ -7,6 +7,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -17,6 +18,14 @@ const QStringList AssetFiles = {
     "pictures/face1.bmp", "pictures/face2.bmp", "pictures/face3.bmp",
     "pictures/face4.bmp", "pictures/face5.bmp", "pictures/exit.bmp",
     "icon/mainicon.ico", "animation/laugh.gif",
+    "icons/hicolor/16x16/apps/io.github.glimo.Glimo.png",
+    "icons/hicolor/22x22/apps/io.github.glimo.Glimo.png",
+    "icons/hicolor/24x24/apps/io.github.glimo.Glimo.png",
+    "icons/hicolor/32x32/apps/io.github.glimo.Glimo.png",
+    "icons/hicolor/48x48/apps/io.github.glimo.Glimo.png",
+    "icons/hicolor/64x64/apps/io.github.glimo.Glimo.png",
+    "icons/hicolor/128x128/apps/io.github.glimo.Glimo.png",
+    "icons/hicolor/256x256/apps/io.github.glimo.Glimo.png",
 };
 
 QByteArray readAll(const QString &relative)
@@ -113,6 +122,8 @@ private slots:
     void face();
     void exitStrip();
     void icon();
+    void themeIcon_data();
+    void themeIcon();
 
     void animationStream();
     void animationPixels();
@@ -434,6 +445,59 @@ void TestAssets::icon()
     }
     QVERIFY(opaque >= 500);
     QVERIFY(colours.size() >= 6);
+}
+
+void TestAssets::themeIcon_data()
+{
+    QTest::addColumn<int>("size");
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        QTest::newRow(qPrintable(QString::number(size))) << size;
+}
+
+// The desktop's copies of the icon: the program's own picture at every size, with
+// see-through corners.
+void TestAssets::themeIcon()
+{
+    QFETCH(int, size);
+    const QImage image =
+            QImage::fromData(readAll(QStringLiteral("icons/hicolor/%1x%1/apps/io.github.glimo.Glimo.png").arg(size)), "PNG")
+                    .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(image.size(), QSize(size, size));
+    const QImage own = QImage::fromData(readAll("icon/mainicon.ico"), "ICO").convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(own.size(), QSize(32, 32));
+    if (size == 32) {
+        QCOMPARE(image, own);
+        return;
+    }
+    for (const QPoint corner : {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)})
+        QCOMPARE(qAlpha(image.pixel(corner)), 0);
+    // The same picture as the program's own icon: in each of 4 x 4 regions the same
+    // average colour and coverage.
+    const auto regions = [](const QImage &i) {
+        std::array<std::array<double, 4>, 16> sums{};
+        std::array<int, 16> counts{};
+        for (int y = 0; y < i.height(); ++y) {
+            for (int x = 0; x < i.width(); ++x) {
+                const int r = (y * 4 / i.height()) * 4 + x * 4 / i.width();
+                const QRgb c = i.pixel(x, y);
+                sums[r][0] += qAlpha(c);
+                sums[r][1] += qRed(c) * qAlpha(c) / 255.0;
+                sums[r][2] += qGreen(c) * qAlpha(c) / 255.0;
+                sums[r][3] += qBlue(c) * qAlpha(c) / 255.0;
+                ++counts[r];
+            }
+        }
+        for (int r = 0; r < 16; ++r)
+            for (double &v : sums[r])
+                v /= counts[r];
+        return sums;
+    };
+    const auto mine = regions(image), expected = regions(own);
+    double worst = 0;
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; c < 4; ++c)
+            worst = std::max(worst, std::abs(mine[r][c] - expected[r][c]));
+    QVERIFY2(worst < 25, qPrintable(QString::number(worst)));
 }
 
 void TestAssets::animationStream()

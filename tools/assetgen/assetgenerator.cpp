@@ -10,9 +10,25 @@
 #include "previewwriter.h"
 #include "wavewriter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
+
+namespace {
+
+QByteArray pngFile(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(0); // smallest file
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+} // namespace
 
 namespace {
 
@@ -207,6 +223,15 @@ bool AssetGenerator::writeResources(const QString &folder)
     if (!save(dir.filePath(QStringLiteral("icon/mainicon.ico")),
               IconWriter::iconFile(IconPainter::icon())))
         return false;
+    for (const int size : IconSizes) {
+        const QByteArray png = pngFile(IconPainter::icon(size));
+        if (png.isEmpty()) {
+            m_error = QStringLiteral("cannot encode the %1 px icon").arg(size);
+            return false;
+        }
+        if (!save(dir.filePath(QStringLiteral("icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(AppId)), png))
+            return false;
+    }
 
     const QByteArray gif = animationFile(&m_error);
     if (gif.isEmpty()) {

@@ -11,6 +11,9 @@ class AssetGenerator
 {
 public:
     static constexpr int ClipCount = 5;
+    // The icon theme's copies of the icon are named after the application id.
+    static constexpr char AppId[] = "io.github.glimo.Glimo";
+    static constexpr int IconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
     static LaughStyle clipStyle(int clip); // clip 1 to 5
 
     bool writeResources(const QString &folder);

@@ -90,22 +90,51 @@ int headPixel(double px, double py)
     return Skin;
 }
 
+int entryAt(double px, double py)
+{
+    if (!inHead(px, py))
+        return Clear;
+    const bool edge = !inHead(px - 1, py) || !inHead(px + 1, py) || !inHead(px, py - 1) || !inHead(px, py + 1);
+    return edge ? Line : headPixel(px, py);
+}
+
 } // namespace
 
 QImage IconPainter::icon()
 {
     QImage image(32, 32, QImage::Format_Indexed8);
     image.setColorTable(palette());
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) {
-            const double px = x + 0.5, py = y + 0.5;
-            int entry = Clear;
-            if (inHead(px, py)) {
-                const bool edge = !inHead(px - 1, py) || !inHead(px + 1, py)
-                                  || !inHead(px, py - 1) || !inHead(px, py + 1);
-                entry = edge ? Line : headPixel(px, py);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            image.setPixel(x, y, uint(entryAt(x + 0.5, y + 0.5)));
+    return image;
+}
+
+QImage IconPainter::icon(int size)
+{
+    if (size == 32)
+        return icon();
+
+    constexpr int Samples = 4;
+    const QList<QRgb> colours = palette();
+    const double cell = 32.0 / (size * Samples);
+    QImage image(size, size, QImage::Format_ARGB32);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            int alpha = 0, red = 0, green = 0, blue = 0;
+            for (int sy = 0; sy < Samples; ++sy) {
+                for (int sx = 0; sx < Samples; ++sx) {
+                    const QRgb c = colours[entryAt(((x * Samples + sx) + 0.5) * cell,
+                                                   ((y * Samples + sy) + 0.5) * cell)];
+                    alpha += qAlpha(c);
+                    red += qRed(c) * qAlpha(c);
+                    green += qGreen(c) * qAlpha(c);
+                    blue += qBlue(c) * qAlpha(c);
+                }
             }
-            image.setPixel(x, y, uint(entry));
+            const auto average = [alpha](int sum) { return alpha ? (sum + alpha / 2) / alpha : 0; };
+            image.setPixel(x, y, qRgba(average(red), average(green), average(blue),
+                                       (alpha + Samples * Samples / 2) / (Samples * Samples)));
         }
     }
     return image;
