@@ -1,12 +1,12 @@
 #include "soundplayer.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -18,6 +18,11 @@ constexpr qint64 ConnectTimeoutMs = 3000;
 constexpr pa_usec_t TargetLatencyUs = 30000;
 // A request still waiting for the server after this long is no longer wanted.
 constexpr qint64 StaleRequestMs = 5000;
+
+// How a sound mixer shows the program and its streams.
+constexpr char ApplicationName[] = "Glimo";
+constexpr char ApplicationId[] = "io.github.glimo.Glimo"; // also the installed icon's name
+constexpr const char *LaughNames[] = {"Belly laugh", "Giggle", "Cackle", "Chuckle", "Wheezing laugh"};
 
 qint64 nowMs()
 {
@@ -36,11 +41,6 @@ bool isConnecting(pa_context_state_t state)
 SoundPlayer::SoundPlayer(const QString &clipPath)
     : m_clipPath(clipPath)
 {
-    if (QCoreApplication::instance())
-        m_appName = QCoreApplication::applicationName();
-    if (m_appName.isEmpty())
-        m_appName = QStringLiteral("glimo");
-
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_loop = pa_threaded_mainloop_new();
     if (m_wakeFd < 0 || !m_loop) {
@@ -127,8 +127,9 @@ void SoundPlayer::connect()
 {
     dropContext();
     pa_proplist *props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, m_appName.toUtf8().constData());
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "glimo");
+    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, ApplicationName);
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, ApplicationId);
+    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, ApplicationId);
     m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), nullptr, props);
     pa_proplist_free(props);
     if (!m_context)
@@ -180,7 +181,8 @@ void SoundPlayer::startPending()
         return;
 
     const pa_sample_spec spec = {PA_SAMPLE_S16NE, uint32_t(wave.sampleRate()), 1};
-    m_stream = pa_stream_new(m_context, "clip", &spec, nullptr);
+    const char *name = n <= int(std::size(LaughNames)) ? LaughNames[n - 1] : "Laugh";
+    m_stream = pa_stream_new(m_context, name, &spec, nullptr);
     if (!m_stream)
         return;
     m_streamClip = n;

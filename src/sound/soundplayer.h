@@ -46,7 +46,6 @@ private:
     const WaveClip &clip(int n);
 
     const QString m_clipPath;
-    QString m_appName;
     pa_threaded_mainloop *m_loop = nullptr;
     int m_wakeFd = -1;
     pa_io_event *m_wakeEvent = nullptr;

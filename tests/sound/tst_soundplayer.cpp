@@ -132,18 +132,21 @@ void TestSoundPlayer::playsWholeClipOnce()
     m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
 
     m_player->play(1);
+    // While it plays, a mixer shows the program by name and icon, and the laugh by name.
+    QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
+    QProcess pactl;
+    pactl.setProcessEnvironment(m_server->clientEnvironment());
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    QVERIFY(pactl.waitForFinished(5000));
+    const QByteArray streams = pactl.readAllStandardOutput();
+    for (const QByteArray property : {"media.name = \"Belly laugh\"", "application.name = \"Glimo\"",
+                                      "application.icon_name = \"io.github.glimo.Glimo\""})
+        QVERIFY2(streams.contains(property), streams.constData());
+
     const QList<qint16> recorded = waitForSound(Rate);
     const auto spans = PulseServer::spans(recorded, Rate / 10);
     QCOMPARE(spans.size(), 1);
     QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(1));
-
-    // The player shows itself on the server under the application's name.
-    QProcess pactl;
-    pactl.setProcessEnvironment(m_server->clientEnvironment());
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("clients")});
-    QVERIFY(pactl.waitForFinished(5000));
-    QVERIFY(pactl.readAllStandardOutput().contains(
-            "application.name = \"" + QCoreApplication::applicationName().toUtf8() + '"'));
 }
 
 void TestSoundPlayer::newStartCutsTheClipPlaying_data()
