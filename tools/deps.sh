@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing for building (and, with "test", for testing).
+# Installs the Debian packages that are missing for building (and, with "test", for testing;
+# with "package", for making and checking the Debian package).
 set -euo pipefail
 
+# The panel's face comes from fonts-liberation2; the package depends on it too (cmake/Packaging.cmake).
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libgif-dev fonts-liberation2)
-if [[ "${1:-}" == test ]]; then
-    packages+=(libx11-dev libsm-dev libxcb1-dev xvfb openbox xdotool wmctrl x11-utils pulseaudio pulseaudio-utils)
-fi
+checkers=(desktop-file-utils appstream)
+case "${1:-}" in
+test)
+    packages+=(libx11-dev libsm-dev libxcb1-dev xvfb openbox xdotool wmctrl x11-utils pulseaudio pulseaudio-utils
+               "${checkers[@]}")
+    ;;
+package)
+    packages+=(dpkg-dev file lintian man-db "${checkers[@]}")
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

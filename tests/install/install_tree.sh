@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch folder and checks what lands where: exactly the program,
+# its desktop entry, icons, metadata, manual page, copyright and changelog. The desktop entry
+# and the metadata must pass the desktop's own validators.
+# Usage: install_tree.sh CMAKE BUILD_DIR
+set -euo pipefail
+cmake=$1 build=$2
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+DESTDIR=$root "$cmake" --install "$build" --prefix /usr > /dev/null
+
+id=io.github.glimo.Glimo
+expected=(
+    usr/bin/glimo
+    usr/share/applications/$id.desktop
+    usr/share/doc/glimo/changelog.gz
+    usr/share/doc/glimo/copyright
+    usr/share/man/man6/glimo.6.gz
+    usr/share/metainfo/$id.metainfo.xml
+)
+for size in 16 22 24 32 48 64 128 256; do
+    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+done
+diff -u <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -printf '%P\n' | sort) \
+    || fail "installed files differ from the expected list (- expected, + installed)"
+[[ -x $root/usr/bin/glimo ]] || fail "the program is not executable"
+bad=$(find "$root" -mindepth 1 -type d ! -perm 755) && [[ -z $bad ]] || fail "folders not 755: $bad"
+bad=$(find "$root" -type f ! -path '*/bin/*' ! -perm 644) && [[ -z $bad ]] || fail "files not 644: $bad"
+
+entry=$root/usr/share/applications/$id.desktop
+out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate failed: $out"
+[[ -z $out ]] || fail "desktop-file-validate: $out"
+grep -qx "Exec=glimo" "$entry" || fail "Exec is not the installed program"
+grep -qx "Icon=$id" "$entry" || fail "Icon is not the installed icon's name"
+
+appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" \
+    || fail "appstreamcli validate failed"
+
+for file in usr/share/man/man6/glimo.6.gz usr/share/doc/glimo/changelog.gz; do
+    gzip -t "$root/$file" || fail "$file is not gzip"
+    # No file name or time stamp in the header: flags byte 0, mtime 0.
+    [[ $(od -An -tx1 -j3 -N5 "$root/$file" | tr -d ' \n') == 0000000000 ]] || fail "$file has a name or time stamp"
+done
+zcat "$root/usr/share/doc/glimo/changelog.gz" | head -1 | grep -q '^glimo (' || fail "changelog is not a Debian changelog"
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    "$root/usr/share/doc/glimo/copyright" || fail "copyright is not machine-readable"
+echo "install tree OK"

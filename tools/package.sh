@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Makes the Debian package build-package/glimo_<version>_<arch>.deb on a Debian 12 machine
+# (installing what is missing) and checks it with lintian.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/deps.sh package
+
+# Debian's compiler and linker flags, hardening included.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+eval "$(dpkg-buildflags --export=sh)"
+
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLIMO_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
+cmake --build build-package
+(cd build-package && cpack)
+
+deb=$(ls build-package/glimo_*.deb)
+echo "Package: $deb"
+dpkg-deb --field "$deb"
+dpkg-deb --contents "$deb"
+lintian --fail-on error,warning --display-info --info "$deb"
+echo "lintian: no errors, no warnings"
