@@ -9,9 +9,11 @@ tools/deps.sh package
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 eval "$(dpkg-buildflags --export=sh)"
 
+# Only what the package holds is built: the program and the compressed manual page and changelog.
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLIMO_TESTS=OFF \
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
     -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
-cmake --build build-package
+cmake --build build-package --target glimo glimo_docs
 (cd build-package && cpack)
 
 deb=$(ls build-package/glimo_*.deb)
