@@ -1,15 +1,39 @@
 #include "panel.h"
 
+#include "panelaccessible.h"
+#include "picturebuttonaccessible.h"
+#include "shadowlabelaccessible.h"
 #include "soundplayer.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
 
 #include <array>
 #include <cmath>
 
+namespace {
+
+// What screen readers are told of the panel and its controls.
+QAccessibleInterface *accessibleControl(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("Panel"))
+        return new PanelAccessible(static_cast<Panel *>(object));
+    if (className == QLatin1String("PictureButton"))
+        return new PictureButtonAccessible(static_cast<PictureButton *>(object));
+    if (className == QLatin1String("ShadowLabel"))
+        return new ShadowLabelAccessible(static_cast<ShadowLabel *>(object));
+    if (className == QLatin1String("GifAnimation"))
+        return new QAccessibleWidget(static_cast<GifAnimation *>(object), QAccessible::Animation);
+    return nullptr;
+}
+
+} // namespace
+
 Panel::Panel(SoundPlayer &player, QWidget *parent) : QWidget(parent)
 {
+    // Before the controls exist, so that none is ever described without it.
+    QAccessible::installFactory(accessibleControl);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setupUi(this);
     adaptToDisplay();

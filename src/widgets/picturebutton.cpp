@@ -109,8 +109,12 @@ void PictureButton::mouseReleaseEvent(QMouseEvent *event)
         return;
     const bool inside = rect().contains(event->position().toPoint());
     m_tracking = false;
-    if (!inside)
-        return;
+    if (inside)
+        click();
+}
+
+void PictureButton::click()
+{
     update();
     emit clicked();
 }

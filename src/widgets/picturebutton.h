@@ -23,6 +23,10 @@ public:
     // Where the picture's top-left corner lies in the raised look.
     QPoint glyphPosition() const;
 
+public slots:
+    // What a click does once it is made, whether by the pointer or by a screen reader.
+    void click();
+
 signals:
     void clicked();
 

@@ -1,0 +1,173 @@
+#include "panel.h"
+#include "soundplayer.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+class TestAccessibleInterfaces : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void windowHoldsTheControlsButTheFrame();
+    void controls_data();
+    void controls();
+    void pressClicksTheButton_data();
+    void pressClicksTheButton();
+    void pressedLookIsAState();
+    void pointFindsTheControlOnTop_data();
+    void pointFindsTheControlOnTop();
+    // Last: once the application has been told to exit, no further event loop runs.
+    void pressingEsciEndsTheLoop();
+
+private:
+    QAccessibleInterface *accessible(const QString &control) const;
+
+    SoundPlayer m_player;
+    Panel *m_form = nullptr;
+};
+
+void TestAccessibleInterfaces::init()
+{
+    m_form = new Panel(m_player);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+}
+
+void TestAccessibleInterfaces::cleanup()
+{
+    delete m_form;
+    m_form = nullptr;
+}
+
+QAccessibleInterface *TestAccessibleInterfaces::accessible(const QString &control) const
+{
+    return QAccessible::queryAccessibleInterface(m_form->findChild<QWidget *>(control));
+}
+
+void TestAccessibleInterfaces::windowHoldsTheControlsButTheFrame()
+{
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(m_form);
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Glimo"));
+
+    QStringList children;
+    for (int i = 0; i < window->childCount(); ++i) {
+        QAccessibleInterface *child = window->child(i);
+        QVERIFY(child);
+        children.append(child->object()->objectName());
+        QCOMPARE(window->indexOfChild(child), i);
+        QCOMPARE(child->parent(), window);
+    }
+    QCOMPARE(children, QStringList({"RxGIFAnimator1", "RxLabel1", "SpeedButton1", "SpeedButton2", "SpeedButton3",
+                                    "SpeedButton4", "SpeedButton5", "SpeedButton6"}));
+    QCOMPARE(window->indexOfChild(accessible(QStringLiteral("Bevel1"))), -1);
+    QCOMPARE(window->child(8), nullptr);
+}
+
+void TestAccessibleInterfaces::controls_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("animation") << "RxGIFAnimator1" << QAccessible::Animation << "Tre personaggi che ridono";
+    QTest::newRow("credit") << "RxLabel1" << QAccessible::StaticText << "by Brocadelli - 2001";
+    QTest::newRow("face 1") << "SpeedButton1" << QAccessible::PushButton << "Risata di pancia";
+    QTest::newRow("face 2") << "SpeedButton2" << QAccessible::PushButton << "Risatina";
+    QTest::newRow("face 3") << "SpeedButton3" << QAccessible::PushButton << "Risata stridula";
+    QTest::newRow("face 4") << "SpeedButton4" << QAccessible::PushButton << "Risata sommessa";
+    QTest::newRow("face 5") << "SpeedButton5" << QAccessible::PushButton << "Risata ansimante";
+    QTest::newRow("exit, named by its hint") << "SpeedButton6" << QAccessible::PushButton << "Esci";
+}
+
+void TestAccessibleInterfaces::controls()
+{
+    QFETCH(QString, control);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, name);
+
+    QAccessibleInterface *iface = accessible(control);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), role);
+    QCOMPARE(iface->text(QAccessible::Name), name);
+    QVERIFY(!iface->state().focusable);
+    if (role != QAccessible::PushButton)
+        return;
+    QVERIFY(!iface->text(QAccessible::Description).isEmpty());
+    QVERIFY(iface->text(QAccessible::Description) != name);
+    QVERIFY(iface->actionInterface());
+    QCOMPARE(iface->actionInterface()->actionNames(), QStringList(QAccessibleActionInterface::pressAction()));
+}
+
+void TestAccessibleInterfaces::pressClicksTheButton_data()
+{
+    QTest::addColumn<QString>("control");
+    for (int n = 1; n <= 5; ++n)
+        QTest::addRow("face %d", n) << QStringLiteral("SpeedButton%1").arg(n);
+}
+
+void TestAccessibleInterfaces::pressClicksTheButton()
+{
+    QFETCH(QString, control);
+
+    auto *button = m_form->findChild<PictureButton *>(control);
+    QSignalSpy clicks(button, &PictureButton::clicked);
+    accessible(control)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicks.size(), 1);
+    QVERIFY(!button->hasFocus());
+    QCOMPARE(QApplication::focusWidget(), nullptr);
+}
+
+void TestAccessibleInterfaces::pressedLookIsAState()
+{
+    QAccessibleInterface *iface = accessible(QStringLiteral("SpeedButton2"));
+    const QPoint inside = m_form->SpeedButton2->rect().center();
+    QVERIFY(!iface->state().pressed);
+    QTest::mousePress(m_form->SpeedButton2, Qt::LeftButton, {}, inside);
+    QVERIFY(iface->state().pressed);
+    QTest::mouseRelease(m_form->SpeedButton2, Qt::LeftButton, {}, inside);
+    QVERIFY(!iface->state().pressed);
+}
+
+void TestAccessibleInterfaces::pointFindsTheControlOnTop_data()
+{
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<QString>("control");
+
+    QTest::newRow("button over picture") << QPoint(10, 20) << "SpeedButton1";
+    QTest::newRow("picture") << QPoint(50, 50) << "RxGIFAnimator1";
+    QTest::newRow("label over picture") << QPoint(50, 78) << "RxLabel1";
+    QTest::newRow("exit button") << QPoint(132, 59) << "SpeedButton6";
+    QTest::newRow("frame only: the window itself") << QPoint(125, 92) << QString();
+}
+
+void TestAccessibleInterfaces::pointFindsTheControlOnTop()
+{
+    QFETCH(QPoint, point);
+    QFETCH(QString, control);
+
+    const QPoint global = m_form->mapToGlobal(point);
+    QAccessibleInterface *hit = QAccessible::queryAccessibleInterface(m_form)->childAt(global.x(), global.y());
+    QCOMPARE(hit ? hit->object()->objectName() : QString(), control);
+}
+
+void TestAccessibleInterfaces::pressingEsciEndsTheLoop()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, this, [this] {
+        accessible(QStringLiteral("SpeedButton6"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    });
+    QTimer::singleShot(5000, &loop, [&] { loop.exit(99); });
+    QCOMPARE(loop.exec(), 0);
+}
+
+QTEST_MAIN(TestAccessibleInterfaces)
+#include "tst_accessibleinterfaces.moc"
