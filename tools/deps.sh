@@ -9,7 +9,7 @@ checkers=(desktop-file-utils appstream)
 case "${1:-}" in
 test)
     packages+=(libx11-dev libsm-dev libxcb1-dev xvfb openbox xdotool wmctrl x11-utils pulseaudio pulseaudio-utils
-               "${checkers[@]}")
+               dbus-daemon at-spi2-core "${checkers[@]}")
     ;;
 package)
     packages+=(dpkg-dev file lintian man-db "${checkers[@]}")

@@ -1,43 +1,11 @@
+#include "clipsamples.h"
 #include "desktop.h"
 #include "pulseserver.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QtEndian>
 #include <QtTest>
 
-namespace {
-
-// The samples of clip n as the sink gives them back: 8-bit unsigned
-// samples become signed 16-bit ones, silence (128) becoming exact zero.
-QList<qint16> clipSamples(int n)
-{
-    QFile file(QStringLiteral(GLIMO_CLIP_DIR "/%1.wav").arg(n));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray wave = file.readAll();
-    for (qsizetype at = 12; at + 8 <= wave.size();) {
-        const QByteArray id = wave.mid(at, 4);
-        const qsizetype size = qFromLittleEndian<quint32>(wave.constData() + at + 4);
-        if (id == "data") {
-            QList<qint16> samples;
-            for (char byte : wave.mid(at + 8, size))
-                samples.append(qint16((quint8(byte) - 128) * 256));
-            return samples;
-        }
-        at += 8 + size + (size & 1);
-    }
-    return {};
-}
-
-// The sound part of a clip: from its first to its last non-silent sample.
-QList<qint16> heardPart(const QList<qint16> &samples)
-{
-    const qsizetype first = PulseServer::firstSound(samples);
-    return first < 0 ? QList<qint16>() : samples.mid(first, PulseServer::lastSound(samples) - first + 1);
-}
-
-} // namespace
+using ClipSamples::heardPart;
 
 class TestPanelSound : public QObject
 {
@@ -71,7 +39,7 @@ void TestPanelSound::initTestCase()
         environment.insert(name, pulse.value(name));
     m_desktop.addEnvironment(environment);
     for (int n = 1; n <= 5; ++n)
-        QVERIFY2(!heardPart(clipSamples(n)).isEmpty(), qPrintable(QStringLiteral("clip %1 unreadable").arg(n)));
+        QVERIFY2(!heardPart(ClipSamples::of(n)).isEmpty(), qPrintable(QStringLiteral("clip %1 unreadable").arg(n)));
 }
 
 bool TestPanelSound::clickButton(int n)
@@ -116,7 +84,7 @@ void TestPanelSound::faceButtonPlaysItsClip()
     QVERIFY2(waitForSound(before, 2000) >= 0, "no sound within 2 s of the click");
     QVERIFY2(clock.elapsed() < 600, qPrintable(QStringLiteral("sound began %1 ms after the click").arg(clock.elapsed())));
 
-    const QList<qint16> expected = heardPart(clipSamples(button));
+    const QList<qint16> expected = heardPart(ClipSamples::of(button));
     QTest::qWait(int(expected.size() * 1000 / m_pulse.sinkRate()) + 300);
     const QList<qint16> recorded = m_pulse.stopRecording().mid(before);
     const auto spans = PulseServer::spans(recorded, 900);
@@ -151,8 +119,8 @@ void TestPanelSound::secondClickCutsTheFirst()
     QTest::qWait(300);
     QVERIFY(clickButton(second));
 
-    const QList<qint16> firstClip = heardPart(clipSamples(first));
-    const QList<qint16> secondClip = heardPart(clipSamples(second));
+    const QList<qint16> firstClip = heardPart(ClipSamples::of(first));
+    const QList<qint16> secondClip = heardPart(ClipSamples::of(second));
     QTest::qWait(int(secondClip.size() * 1000 / m_pulse.sinkRate()) + 500);
     const QList<qint16> recorded = m_pulse.stopRecording().mid(before);
 
