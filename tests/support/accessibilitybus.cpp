@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,18 @@ bool AccessibilityBus::start(const QProcessEnvironment &environment, QString *er
         stop();
         return false;
     }
+    // As a desktop does once assistive technologies are on: programs then turn their bridges on.
+    QDBusMessage enable = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                        QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                        QStringLiteral("Set"));
+    enable.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
+                         QVariant::fromValue(QDBusVariant(true))});
+    const QDBusMessage enabled = session.call(enable, QDBus::Block, StartTimeoutMs);
+    if (enabled.type() != QDBusMessage::ReplyMessage) {
+        *error = QStringLiteral("cannot turn accessibility on: %1").arg(enabled.errorMessage());
+        stop();
+        return false;
+    }
     const QDBusConnection accessibility = QDBusConnection::connectToBus(address.value(), m_accessibilityName);
     if (!accessibility.isConnected()) {
         *error = QStringLiteral("cannot connect to the accessibility bus at %1: %2")
@@ -115,7 +128,6 @@ QProcessEnvironment AccessibilityBus::clientEnvironment() const
 {
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionAddress);
-    environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     return environment;
 }
 

@@ -12,11 +12,12 @@
 
 // A private D-Bus session bus and, behind it, the accessibility bus that screen readers read:
 // the session bus starts the at-spi bus launcher on demand, which runs the accessibility bus
-// and its registry. Everything stops with the object, or dies with the test.
+// and its registry, and accessibility is switched on as a desktop does for a screen reader.
+// Everything stops with the object, or dies with the test.
 //
 //   AccessibilityBus bus;
 //   QVERIFY2(bus.start(session.environment(), &error), qPrintable(error));
-//   process.setProcessEnvironment(bus.clientEnvironment());    // Qt's bridge on, this bus
+//   process.setProcessEnvironment(bus.clientEnvironment());    // this session bus
 //   AccessibleObject app = bus.application(process.processId(), 10000);
 class AccessibilityBus
 {
@@ -32,7 +33,8 @@ public:
     bool start(const QProcessEnvironment &environment, QString *error);
     void stop();
 
-    // For programs under test: this session bus, and Qt's accessibility bridge on.
+    // For programs under test: this session bus. Nothing program-specific: a Qt program finds
+    // accessibility switched on there and turns its bridge on by itself.
     QProcessEnvironment clientEnvironment() const;
 
     // The root object of the application that process pid has registered with the
