@@ -8,6 +8,8 @@
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <array>
 #include <cmath>
@@ -70,10 +72,17 @@ void Panel::setFontHeight(int height)
     setFont(f);
 }
 
-// The layout follows the display's text density, whatever the face's own line height.
+// The form's place counts from the primary screen's top-left corner, and the layout follows
+// that screen's text density, whatever the face's own line height. The panel is not moved to
+// fit the screen.
 void Panel::adaptToDisplay()
 {
-    const int dpi = logicalDpiY();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    setScreen(screen);
+    move(screen->geometry().topLeft() + pos());
+    const int dpi = qRound(screen->logicalDotsPerInchY());
     if (dpi == DesignDpi)
         return;
     setFontHeight(int(std::lround(double(fontHeight()) * dpi / DesignDpi)));

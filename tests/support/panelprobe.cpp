@@ -1,0 +1,32 @@
+// Starts as the program does, shows the panel on whatever platform QT_QPA_PLATFORM names and
+// prints, as one JSON object, where it stands and which screen is the primary one.
+#include "application.h"
+#include "panel.h"
+#include "soundplayer.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScreen>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    Application::prepareEnvironment();
+    Application app(argc, argv);
+    SoundPlayer player;
+    Panel panel(player);
+    panel.show();
+    QCoreApplication::processEvents();
+
+    const QRect geometry = panel.geometry();
+    const QJsonObject report{
+        {QStringLiteral("x"), geometry.x()},
+        {QStringLiteral("y"), geometry.y()},
+        {QStringLiteral("width"), geometry.width()},
+        {QStringLiteral("height"), geometry.height()},
+        {QStringLiteral("primary"), QGuiApplication::primaryScreen()->name()},
+    };
+    std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}
