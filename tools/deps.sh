@@ -8,8 +8,8 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libgif-dev 
 checkers=(desktop-file-utils appstream)
 case "${1:-}" in
 test)
-    packages+=(libx11-dev libsm-dev libxcb1-dev xvfb openbox xdotool wmctrl x11-utils pulseaudio pulseaudio-utils
-               dbus-daemon at-spi2-core "${checkers[@]}")
+    packages+=(libx11-dev libsm-dev libxcb1-dev xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils
+               pulseaudio pulseaudio-utils dbus-daemon at-spi2-core "${checkers[@]}")
     ;;
 package)
     packages+=(dpkg-dev file lintian man-db "${checkers[@]}")

@@ -33,6 +33,13 @@ QString &lastStartupWarning()
     return warning;
 }
 
+// Set when the start-up is known to fail for want of an X11 display: said instead of Qt's words.
+QString &knownStartupCause()
+{
+    static QString cause;
+    return cause;
+}
+
 // Until the application object stands, a fatal message from Qt (no display, no platform
 // plugin) would abort the program; it is reported as a start-up error instead, naming the
 // cause Qt warned of just before ("could not connect to display") where there was one.
@@ -46,7 +53,9 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, co
         qInstallMessageHandler(startupMessageHandler);
         return;
     }
-    QString cause = lastStartupWarning();
+    QString cause = knownStartupCause();
+    if (cause.isEmpty())
+        cause = lastStartupWarning();
     if (cause.isEmpty())
         cause = message.section(QLatin1Char('\n'), 0, 0).trimmed();
     if (!cause.isEmpty())
@@ -57,16 +66,34 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, co
     std::_Exit(1);
 }
 
+// The platform Qt is asked for first: "wayland" in "wayland-egl:option;xcb".
+QByteArray requestedPlatform()
+{
+    const QByteArray first = qgetenv("QT_QPA_PLATFORM").split(';').constFirst();
+    return first.left(first.indexOf(':')).trimmed().toLower();
+}
+
 } // namespace
 
 void Application::prepareEnvironment()
 {
-    // Pictures keep their pixel size: the layout adapts itself to the display.
+    // Pictures keep their pixel size and the panel its place: the layout adapts itself to the
+    // display's text density, so none of Qt's own scaling may apply.
+    for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"})
+        qunsetenv(name);
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    // Placement and the always-on-top band need X11; on Wayland that is XWayland.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+
+    // Placement and the always-on-top band need X11; on Wayland that is XWayland. Another
+    // platform named outright (offscreen, say) is left alone.
+    const QByteArray platform = requestedPlatform();
+    if (platform.isEmpty() || platform == "xcb" || platform.startsWith("wayland")) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+            knownStartupCause() = QStringLiteral("The panel needs an X11 display and DISPLAY is not set "
+                                                 "(on a Wayland desktop, XWayland provides one)");
+        }
+        if (platform != "xcb")
+            qputenv("QT_QPA_PLATFORM", "xcb");
+    }
     qInstallMessageHandler(startupMessageHandler);
 }
 

@@ -11,9 +11,10 @@ class Application : public QApplication
     Q_OBJECT
 
 public:
-    // Call before constructing the application: sets up the environment the panel needs, and
-    // until the application object stands, reports a fatal platform error (no display, no
-    // platform plugin) as a start-up error instead of aborting.
+    // Call before constructing the application: sets up the environment the panel needs (X11,
+    // through XWayland on Wayland; none of Qt's scaling), and until the application object
+    // stands, reports a fatal platform error (no X11 display, no platform plugin) as a start-up
+    // error instead of aborting.
     static void prepareEnvironment();
 
     Application(int &argc, char **argv);

@@ -18,6 +18,7 @@ private slots:
 
     void endsWithCodeZero_data();
     void endsWithCodeZero();
+    void noDisplay_data();
     void noDisplay();
 
 private:
@@ -74,11 +75,26 @@ void TestPanelLifetime::endsWithCodeZero()
     QTRY_VERIFY2_WITH_TIMEOUT(!x.clientList().contains(window), "the task-bar entry stayed", 2000);
 }
 
+void TestPanelLifetime::noDisplay_data()
+{
+    QTest::addColumn<QStringList>("settings");
+
+    QTest::newRow("nothing set") << QStringList();
+    QTest::newRow("X11 named") << QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb")};
+    QTest::newRow("Wayland session, Wayland named")
+        << QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland"), QStringLiteral("WAYLAND_DISPLAY=wayland-0"),
+                       QStringLiteral("XDG_SESSION_TYPE=wayland")};
+}
+
 void TestPanelLifetime::noDisplay()
 {
+    QFETCH(QStringList, settings);
+
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    for (const QString &setting : settings)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
     QProcess process;
     process.setProcessEnvironment(environment);
     setDiesWithTest(process);
@@ -90,6 +106,8 @@ void TestPanelLifetime::noDisplay()
     QVERIFY2(process.exitCode() == 1,
              qPrintable(QStringLiteral("exit code %1; errors:\n%2").arg(process.exitCode()).arg(errors)));
     QVERIFY2(errors.contains(QStringLiteral("Application Error")), qPrintable(errors));
+    QVERIFY2(errors.contains(QStringLiteral("needs an X11 display")) && errors.contains(QStringLiteral("XWayland")),
+             qPrintable(errors));
 }
 
 QTEST_GUILESS_MAIN(TestPanelLifetime)
