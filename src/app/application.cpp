@@ -33,7 +33,8 @@ QString &lastStartupWarning()
     return warning;
 }
 
-// Set when the start-up is known to fail for want of an X11 display: said instead of Qt's words.
+// Set when the start-up is known to fail for want of an X11 display; reported in place of Qt's
+// own words.
 QString &knownStartupCause()
 {
     static QString cause;
@@ -87,6 +88,7 @@ void Application::prepareEnvironment()
     // platform named outright (offscreen, say) is left alone.
     const QByteArray platform = requestedPlatform();
     if (platform.isEmpty() || platform == "xcb" || platform.startsWith("wayland")) {
+        // Without a display, xcb fails to connect and the start-up error gives this cause.
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             knownStartupCause() = QStringLiteral("The panel needs an X11 display and DISPLAY is not set "
                                                  "(on a Wayland desktop, XWayland provides one)");
