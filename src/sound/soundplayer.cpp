@@ -1,5 +1,7 @@
 #include "soundplayer.h"
 
+#include "pulselibrary.h"
+
 #include <QFile>
 
 #include <pulse/pulseaudio.h>
@@ -38,13 +40,39 @@ bool isConnecting(pa_context_state_t state)
 
 } // namespace
 
-SoundPlayer::SoundPlayer(const QString &clipPath)
+SoundPlayer::SoundPlayer(const QString &clipPath, StartMode mode)
     : m_clipPath(clipPath)
 {
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    m_loop = pa_threaded_mainloop_new();
-    if (m_wakeFd < 0 || !m_loop) {
+    if (m_wakeFd < 0) {
         qWarning("Sound is off: cannot set up the sound thread");
+        m_off.store(true, std::memory_order_relaxed);
+        return;
+    }
+    if (mode == StartNow)
+        start();
+}
+
+void SoundPlayer::start()
+{
+    if (m_off.load(std::memory_order_relaxed) || m_starter.joinable())
+        return;
+    // Loading libpulse takes a while: it is done off the calling thread, which goes on at once.
+    m_starter = std::thread([this] { startLoop(); });
+}
+
+void SoundPlayer::startLoop()
+{
+    QString error;
+    if (!PulseLibrary::load(&error)) {
+        qWarning("Sound is off: %s", qPrintable(error));
+        m_off.store(true, std::memory_order_relaxed);
+        return;
+    }
+    m_loop = pa_threaded_mainloop_new();
+    if (!m_loop) {
+        qWarning("Sound is off: cannot set up the sound thread");
+        m_off.store(true, std::memory_order_relaxed);
         return;
     }
     pa_threaded_mainloop_set_name(m_loop, "glimo-sound");
@@ -56,19 +84,23 @@ SoundPlayer::SoundPlayer(const QString &clipPath)
                               this);
     if (pa_threaded_mainloop_start(m_loop) < 0) {
         qWarning("Sound is off: cannot start the sound thread");
+        m_off.store(true, std::memory_order_relaxed);
         api->io_free(m_wakeEvent);
         m_wakeEvent = nullptr;
         pa_threaded_mainloop_free(m_loop);
         m_loop = nullptr;
         return;
     }
-    // Connect right away, so that the first click already finds the server.
+    // Connect right away, so that the first click already finds the server. A click that came
+    // before the thread was up is already waiting in the wake-up count and is played then.
     const quint64 one = 1;
     [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
 }
 
 SoundPlayer::~SoundPlayer()
 {
+    if (m_starter.joinable())
+        m_starter.join();
     if (m_loop) {
         // The sound thread holds the lock only while it handles an event, and it never
         // waits for the server there, so this cannot hang even on a frozen server.
@@ -87,7 +119,7 @@ SoundPlayer::~SoundPlayer()
 
 void SoundPlayer::play(int clip)
 {
-    if (!m_loop || clip <= 0)
+    if (m_off.load(std::memory_order_relaxed) || clip <= 0)
         return;
     m_requested.store(clip, std::memory_order_release);
     const quint64 one = 1;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <map>
+#include <thread>
 
 struct pa_context;
 struct pa_io_event;
@@ -22,17 +23,27 @@ struct pa_threaded_mainloop;
 class SoundPlayer
 {
 public:
-    // clipPath: where clip n is found, "%1" standing for n.
-    explicit SoundPlayer(const QString &clipPath = QStringLiteral(":/clips/%1.wav"));
+    enum StartMode { StartNow, StartLater };
+
+    // clipPath: where clip n is found, "%1" standing for n. With StartLater nothing of the
+    // sound side is set up until start() is called.
+    explicit SoundPlayer(const QString &clipPath = QStringLiteral(":/clips/%1.wav"), StartMode mode = StartNow);
     ~SoundPlayer();
 
     SoundPlayer(const SoundPlayer &) = delete;
     SoundPlayer &operator=(const SoundPlayer &) = delete;
 
+    // Loads libpulse and starts the sound thread, off the calling thread; returns at once.
+    // Clips asked for before then play as soon as the thread is connected. If libpulse cannot
+    // be loaded, says why on standard error and stays silent.
+    void start();
+
     // Starts clip n (1..5) from its beginning, cutting any clip still playing. Returns at once.
     void play(int clip);
 
 private:
+    void startLoop();
+
     // All below runs on the PulseAudio thread.
     void wake();
     void request(int clip);
@@ -50,6 +61,8 @@ private:
     int m_wakeFd = -1;
     pa_io_event *m_wakeEvent = nullptr;
     std::atomic<int> m_requested{0};
+    std::atomic<bool> m_off{false};
+    std::thread m_starter;
 
     pa_context *m_context = nullptr;
     qint64 m_connectStarted = 0;
