@@ -1,4 +1,5 @@
 #include "application.h"
+#include "firstpaint.h"
 #include "panel.h"
 #include "soundplayer.h"
 #include "terminationsignals.h"
@@ -16,11 +17,13 @@ int main(int argc, char *argv[])
     std::unique_ptr<Panel> panel;
     std::unique_ptr<TerminationSignals> terminations;
     try {
-        player = std::make_unique<SoundPlayer>();
+        // The sound side is no part of the first picture: it is set up once that is on screen.
+        player = std::make_unique<SoundPlayer>(SoundPlayer::StartLater);
         panel = std::make_unique<Panel>(*player);
         app.setMainWindow(panel.get());
         terminations = std::make_unique<TerminationSignals>();
         QObject::connect(terminations.get(), &TerminationSignals::received, panel.get(), &QWidget::close);
+        QObject::connect(new FirstPaint(panel.get()), &FirstPaint::done, [sound = player.get()] { sound->start(); });
         panel->show();
     } catch (const std::exception &error) {
         app.reportStartupError(error);

@@ -28,6 +28,7 @@ public:
     // clipPath: where clip n is found, "%1" standing for n. With StartLater nothing of the
     // sound side is set up until start() is called.
     explicit SoundPlayer(const QString &clipPath = QStringLiteral(":/clips/%1.wav"), StartMode mode = StartNow);
+    explicit SoundPlayer(StartMode mode) : SoundPlayer(QStringLiteral(":/clips/%1.wav"), mode) {}
     ~SoundPlayer();
 
     SoundPlayer(const SoundPlayer &) = delete;
