@@ -31,6 +31,12 @@ struct GifCloser
     void operator()(GifFileType *gif) const { DGifCloseFile(gif, nullptr); }
 };
 
+const ColorMapObject *mapOf(const GifFileType *gif, int index)
+{
+    const ColorMapObject *local = gif->SavedImages[index].ImageDesc.ColorMap;
+    return local ? local : gif->SColorMap;
+}
+
 QRgb rgbOf(const GifColorType &c)
 {
     return qRgb(c.Red, c.Green, c.Blue);
@@ -133,13 +139,31 @@ int GifMovie::displayTimeForDelay(int delay)
     return std::clamp(10 * delay, 50, 10000);
 }
 
+// The decoded stream and the canvas between the first frame and the others.
+struct GifMovie::Rest
+{
+    std::unique_ptr<GifFileType, GifCloser> gif;
+    QImage canvas;
+    QRgb background = 0;
+    int next = 0;
+};
+
+GifMovie::GifMovie() = default;
+GifMovie::~GifMovie() = default;
+
 void GifMovie::clear()
 {
     m_frames.clear();
     m_size = QSize();
+    m_rest.reset();
 }
 
 bool GifMovie::load(const QByteArray &data)
+{
+    return loadFirstFrame(data) && composeRest();
+}
+
+bool GifMovie::loadFirstFrame(const QByteArray &data)
 {
     clear();
 
@@ -148,6 +172,8 @@ bool GifMovie::load(const QByteArray &data)
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, readFromBuffer, &error));
     if (!gif || DGifSlurp(gif.get()) != GIF_OK)
         return false;
+    // The raster is decoded in full; nothing reads the stream any more.
+    gif->UserData = nullptr;
     if (gif->ImageCount <= 0 || gif->SWidth <= 0 || gif->SHeight <= 0)
         return false;
     for (int i = 0; i < gif->ImageCount; ++i) {
@@ -155,48 +181,70 @@ bool GifMovie::load(const QByteArray &data)
             return false;
     }
 
-    QImage canvas(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
-    if (canvas.isNull())
+    auto rest = std::make_unique<Rest>();
+    rest->canvas = QImage(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
+    if (rest->canvas.isNull())
         return false;
-
-    auto mapOf = [&gif](int i) {
-        const ColorMapObject *local = gif->SavedImages[i].ImageDesc.ColorMap;
-        return local ? local : gif->SColorMap;
-    };
 
     // The canvas starts in the first frame's key colour, so whatever is
     // restored to the background is see-through.
-    const QRgb background = controlOf(gif.get(), 0, mapOf(0)).keyColour.value_or(qRgb(0, 0, 0));
-    canvas.fill(background);
+    rest->background = controlOf(gif.get(), 0, mapOf(gif.get(), 0)).keyColour.value_or(qRgb(0, 0, 0));
+    rest->canvas.fill(rest->background);
 
-    QList<Frame> frames;
-    frames.reserve(gif->ImageCount);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage &image = gif->SavedImages[i];
-        const ColorMapObject *map = mapOf(i);
-        const Control control = controlOf(gif.get(), i, map);
-        const GifImageDesc &d = image.ImageDesc;
-        const QRect rect(d.Left, d.Top, d.Width, d.Height);
-
-        const QImage previous = control.disposal == DISPOSE_PREVIOUS ? canvas.copy() : QImage();
-        drawFrame(canvas, image, map, control.keyColour);
-        frames.append({withKeyColourCleared(canvas, control.keyColour),
-                       displayTimeForDelay(control.delay)});
-        if (frames.last().image.isNull())
-            return false;
-
-        if (control.disposal == DISPOSE_BACKGROUND)
-            fillRect(canvas, rect, background);
-        else if (control.disposal == DISPOSE_PREVIOUS)
-            canvas = previous;
-    }
-
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        const QImage &before = frames.at(i == 0 ? frames.size() - 1 : i - 1).image;
-        frames[i].changed = differingRect(before, frames.at(i).image);
-    }
+    QList<Frame> frames(gif->ImageCount);
+    for (int i = 0; i < gif->ImageCount; ++i)
+        frames[i].displayTime = displayTimeForDelay(controlOf(gif.get(), i, mapOf(gif.get(), i)).delay);
 
     m_frames = std::move(frames);
-    m_size = canvas.size();
+    m_size = rest->canvas.size();
+    rest->gif = std::move(gif);
+    m_rest = std::move(rest);
+    if (!composeNext()) {
+        clear();
+        return false;
+    }
+    return true;
+}
+
+bool GifMovie::composeRest()
+{
+    if (!m_rest)
+        return !m_frames.isEmpty();
+    while (m_rest->next < m_frames.size()) {
+        if (!composeNext()) {
+            clear();
+            return false;
+        }
+    }
+    m_rest.reset();
+
+    for (qsizetype i = 0; i < m_frames.size(); ++i) {
+        const QImage &before = m_frames.at(i == 0 ? m_frames.size() - 1 : i - 1).image;
+        m_frames[i].changed = differingRect(before, m_frames.at(i).image);
+    }
+    return true;
+}
+
+bool GifMovie::composeNext()
+{
+    GifFileType *gif = m_rest->gif.get();
+    QImage &canvas = m_rest->canvas;
+    const int i = m_rest->next++;
+    const SavedImage &image = gif->SavedImages[i];
+    const ColorMapObject *map = mapOf(gif, i);
+    const Control control = controlOf(gif, i, map);
+    const GifImageDesc &d = image.ImageDesc;
+    const QRect rect(d.Left, d.Top, d.Width, d.Height);
+
+    const QImage previous = control.disposal == DISPOSE_PREVIOUS ? canvas.copy() : QImage();
+    drawFrame(canvas, image, map, control.keyColour);
+    m_frames[i].image = withKeyColourCleared(canvas, control.keyColour);
+    if (m_frames[i].image.isNull())
+        return false;
+
+    if (control.disposal == DISPOSE_BACKGROUND)
+        fillRect(canvas, rect, m_rest->background);
+    else if (control.disposal == DISPOSE_PREVIOUS)
+        canvas = previous;
     return true;
 }

@@ -6,28 +6,46 @@
 #include <QRect>
 #include <QSize>
 
+#include <memory>
+
 // The frames of an animated GIF, composed onto the logical screen and ready
 // to draw: pixels of a frame's key colour are fully transparent.
 class GifMovie
 {
 public:
+    GifMovie();
+    ~GifMovie();
+
     // Replaces the current frames. A stream that cannot be decoded or
     // composed leaves the movie empty and returns false.
     bool load(const QByteArray &data);
+    // As load(), but only the first frame is composed: the stream is decoded
+    // and checked in full, and the frame count, size and display times are
+    // known at once; the other frames wait for composeRest().
+    bool loadFirstFrame(const QByteArray &data);
+    // Composes the frames loadFirstFrame() left; false, leaving the movie
+    // empty, if they cannot be.
+    bool composeRest();
+    bool isComposed() const { return !m_rest; }
     void clear();
 
     bool isEmpty() const { return m_frames.isEmpty(); }
     int frameCount() const { return int(m_frames.size()); }
     QSize size() const { return m_size; }
+    // Null for a frame not composed yet.
     QImage frame(int index) const { return m_frames.value(index).image; }
     int displayTime(int index) const { return m_frames.value(index).displayTime; }
-    // Where the frame differs from the one before it (the last, for the first).
+    // Where the frame differs from the one before it (the last, for the
+    // first); known once every frame is composed.
     QRect changedRect(int index) const { return m_frames.value(index).changed; }
 
     // Milliseconds a frame stays on screen for a delay in hundredths of a second.
     static int displayTimeForDelay(int delay);
 
 private:
+    struct Rest;
+    bool composeNext();
+
     struct Frame
     {
         QImage image;
@@ -37,4 +55,5 @@ private:
 
     QList<Frame> m_frames;
     QSize m_size;
+    std::unique_ptr<Rest> m_rest;
 };

@@ -26,7 +26,7 @@ void GifAnimation::setAnimate(bool on)
 
 void GifAnimation::setFrameIndex(int index)
 {
-    if (index < 0 || index >= m_movie.frameCount() || index == m_frameIndex)
+    if (index < 0 || index >= m_movie.frameCount() || index == m_frameIndex || !composeRest())
         return;
     m_frameIndex = index;
     m_period = m_movie.displayTime(index);
@@ -37,7 +37,8 @@ void GifAnimation::setImage(const QString &path)
 {
     m_image = path;
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || !m_movie.load(file.readAll()))
+    // Only the first frame is composed now: the others are not needed before it is on screen.
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || !m_movie.loadFirstFrame(file.readAll()))
         m_movie.clear();
     m_frameIndex = 0;
     // The running wait keeps its length; the new period applies to the next one.
@@ -49,7 +50,7 @@ void GifAnimation::setImage(const QString &path)
 
 void GifAnimation::advance()
 {
-    if (!canAdvance())
+    if (!canAdvance() || !composeRest())
         return;
     m_frameIndex = (m_frameIndex + 1) % m_movie.frameCount();
     m_period = m_movie.displayTime(m_frameIndex);
@@ -75,12 +76,26 @@ bool GifAnimation::canAdvance() const
         && !top->isMinimized();
 }
 
+// The frames after the first are composed once the first is on screen, long before the second
+// is due; advancing earlier composes them on the spot.
+bool GifAnimation::composeRest()
+{
+    if (m_movie.isComposed())
+        return true;
+    if (m_movie.composeRest())
+        return true;
+    update();
+    return false;
+}
+
 void GifAnimation::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     if (!m_movie.isEmpty())
         painter.drawImage(0, 0, m_movie.frame(m_frameIndex));
+    if (!m_movie.isComposed())
+        QMetaObject::invokeMethod(this, [this] { composeRest(); }, Qt::QueuedConnection);
 }
 
 void GifAnimation::moveEvent(QMoveEvent *event)

@@ -49,6 +49,7 @@ protected:
 private:
     void clockExpired();
     bool canAdvance() const;
+    bool composeRest();
     void fitToPicture();
 
     GifMovie m_movie;
