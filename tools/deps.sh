@@ -10,6 +10,8 @@ case "${1:-}" in
 test)
     packages+=(libx11-dev libsm-dev libxcb1-dev xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils
                pulseaudio pulseaudio-utils dbus-daemon at-spi2-core "${checkers[@]}")
+    # The start-up bench compares the panel with one built from stock Qt parts.
+    packages+=(qt6-multimedia-dev)
     ;;
 package)
     packages+=(dpkg-dev file lintian man-db "${checkers[@]}")

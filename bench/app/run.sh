@@ -1,28 +1,47 @@
 #!/usr/bin/env bash
-# Start-up (exec to first complete paint) and steady memory of the panel, side by side with a
-# bare frameless Qt window of the same size, place and colour, and with the same bare window
-# drawing one line of italic text, under Xvfb + openbox.
+# Start-up (exec to first complete paint, and the processor time used by then) and steady memory
+# of the panel, side by side with references measured in the same run under Xvfb + openbox: a
+# bare frameless Qt window of the same size, place and colour; the same bare window drawing one
+# line of italic text; and the same panel built from stock Qt parts (QToolButton, QMovie on a
+# QLabel, QSoundEffect).
 #   bench/app/run.sh [BUILD_DIR] [RUNS]
+# GLIMO=path runs that program in place of the panel of BUILD_DIR (to compare two builds).
 set -euo pipefail
 build=$(realpath "${1:-build}")
 runs=${2:-10}
+glimo=${GLIMO:-$build/src/glimo}
 source "$(dirname "$0")/../desktop.sh"
 
-# A pixel of plain panel colour inside the frame, at screen (573 + 120, 31 + 70).
-probe() { "$build/bench/app/bench_startprobe" 693 101 62b0ff 2000 -- "$@"; }
+# A pixel of plain panel colour inside the frame, at screen (573 + 120, 31 + 70). Qt Multimedia
+# complaining that there is no sound server is left out of the output.
+probe() {
+    "$build/bench/app/bench_startprobe" 693 101 62b0ff 2000 -- "$@" \
+        2> >(grep -v -e 'No audio device detected' -e 'PulseAudioService' >&2) | sed 's/[a-z_]*=//g'
+}
 
-declare -a panel_ms bare_ms text_ms panel_rss bare_rss text_rss
+names=(glimo bare text stock)
+declare -A command=([glimo]="$glimo" [bare]="$build/bench/app/bench_barewindow"
+                    [text]="$build/bench/app/bench_barewindow text" [stock]="$build/bench/app/bench_stockpanel")
+declare -A ms cpu rss
 for i in $(seq "$runs"); do
-    read -r s r < <(probe "$build/src/glimo" | sed 's/[a-z_]*=//g')
-    panel_ms+=("$s"); panel_rss+=("$r")
-    read -r s r < <(probe "$build/bench/app/bench_barewindow" | sed 's/[a-z_]*=//g')
-    bare_ms+=("$s"); bare_rss+=("$r")
-    read -r s r < <(probe "$build/bench/app/bench_barewindow" text | sed 's/[a-z_]*=//g')
-    text_ms+=("$s"); text_rss+=("$r")
+    for n in "${names[@]}"; do
+        read -r s c r < <(probe ${command[$n]})
+        ms[$n]+="$s "; cpu[$n]+="$c "; rss[$n]+="$r "
+    done
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-pm=$(median "${panel_ms[@]}"); bm=$(median "${bare_ms[@]}"); tm=$(median "${text_ms[@]}")
-pr=$(median "${panel_rss[@]}"); br=$(median "${bare_rss[@]}"); tr=$(median "${text_rss[@]}")
-printf '%-36s %9s %12s %12s  %s\n' "figure ($runs runs, median)" "glimo" "bare window" "bare + text" "glimo against bare window"
-printf '%-36s %9.1f %12.1f %12.1f  %.2fx (goal <= 1.15x)\n' "start-up, exec to first paint (ms)" "$pm" "$bm" "$tm" "$(awk "BEGIN {print $pm / $bm}")"
-printf '%-36s %9.0f %12.0f %12.0f  %+.1f MiB (goal <= +4 MiB)\n' "steady RSS after 2 s (KiB)" "$pr" "$br" "$tr" "$(awk "BEGIN {print ($pr - $br) / 1024}")"
+declare -A m c r
+for n in "${names[@]}"; do
+    m[$n]=$(median ${ms[$n]}); c[$n]=$(median ${cpu[$n]}); r[$n]=$(median ${rss[$n]})
+done
+ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
+printf '%-36s %9s %12s %12s %12s\n' "figure ($runs runs, median)" "glimo" "bare window" "bare + text" "stock Qt"
+printf '%-36s %9.1f %12.1f %12.1f %12.1f\n' "start-up, exec to first paint (ms)" "${m[glimo]}" "${m[bare]}" "${m[text]}" "${m[stock]}"
+printf '%-36s %9.1f %12.1f %12.1f %12.1f\n' "processor time by first paint (ms)" "${c[glimo]}" "${c[bare]}" "${c[text]}" "${c[stock]}"
+printf '%-36s %9.0f %12.0f %12.0f %12.0f\n' "steady RSS after 2 s (KiB)" "${r[glimo]}" "${r[bare]}" "${r[text]}" "${r[stock]}"
+echo
+echo "start-up: $(ratio "${m[glimo]}" "${m[bare]}")x the bare window (goal <= 1.15x)," \
+     "$(ratio "${m[glimo]}" "${m[stock]}")x the stock-Qt panel (goal <= 0.85x)"
+echo "processor time: $(ratio "${c[glimo]}" "${c[bare]}")x the bare window, $(ratio "${c[glimo]}" "${c[stock]}")x the stock-Qt panel"
+echo "steady RSS: $(awk "BEGIN {printf \"%+.1f\", (${r[glimo]} - ${r[bare]}) / 1024}") MiB against the bare window," \
+     "$(awk "BEGIN {printf \"%+.1f\", (${r[glimo]} - ${r[stock]}) / 1024}") MiB against the stock-Qt panel"

@@ -1,19 +1,22 @@
 // Starts a program and measures the time from exec until a screen pixel shows the expected
-// colour (the program's first complete paint: Qt flushes a window in one piece), then its
-// resident memory once it has settled.
+// colour (the program's first complete paint: Qt flushes a window in one piece), the processor
+// time its threads had used by then, and its resident memory once it has settled. On a busy
+// machine the processor time varies much less than the elapsed time.
 //
 //   bench_startprobe X Y RRGGBB SETTLE_MS -- program [args...]
 //
-// Prints "startup_ms=<ms> rss_kib=<KiB>" and ends the program with SIGTERM.
+// Prints "startup_ms=<ms> cpu_ms=<ms> rss_kib=<KiB>" and ends the program with SIGTERM.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <dirent.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -41,6 +44,26 @@ long rssKib(pid_t pid)
             return std::atol(line.c_str() + 6);
     }
     return -1;
+}
+
+// Processor time of each of the program's threads so far, from the scheduler's own accounting
+// (nanoseconds, unlike the clock ticks of /proc/PID/stat). A thread's last reading is kept, so
+// that a thread which has ended by the first paint still counts.
+void readThreadTimes(pid_t pid, std::map<std::string, double> &ns)
+{
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR *dir = opendir(tasks.c_str());
+    if (!dir)
+        return;
+    while (const dirent *entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
+        double running = 0;
+        if (schedstat >> running)
+            ns[entry->d_name] = running;
+    }
+    closedir(dir);
 }
 
 } // namespace
@@ -73,9 +96,12 @@ int main(int argc, char *argv[])
         _exit(127);
     }
     double startupMs = -1;
+    std::map<std::string, double> threadNs;
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        readThreadTimes(pid, threadNs);
         if (pixelAt(display, x, y) == expected) {
             startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            readThreadTimes(pid, threadNs);
             break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -90,6 +116,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the program did not paint within 10 s\n");
         return 1;
     }
-    std::printf("startup_ms=%.1f rss_kib=%ld\n", startupMs, rss);
+    double cpuNs = 0;
+    for (const auto &[thread, ns] : threadNs)
+        cpuNs += ns;
+    std::printf("startup_ms=%.1f cpu_ms=%.1f rss_kib=%ld\n", startupMs, cpuNs / 1e6, rss);
     return 0;
 }
