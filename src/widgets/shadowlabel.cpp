@@ -10,11 +10,12 @@ constexpr int TextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt
 
 } // namespace
 
+// The label is measured when its text or font is given, not before: measuring loads the font,
+// and the font in force now is not the one it will show.
 ShadowLabel::ShadowLabel(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    fitToText();
 }
 
 void ShadowLabel::setCaption(const QString &text)
