@@ -3,6 +3,8 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -31,10 +33,22 @@ struct GifCloser
     void operator()(GifFileType *gif) const { DGifCloseFile(gif, nullptr); }
 };
 
+const ColorMapObject *mapOf(const GifFileType *gif, const SavedImage &image)
+{
+    return image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+}
+
 const ColorMapObject *mapOf(const GifFileType *gif, int index)
 {
-    const ColorMapObject *local = gif->SavedImages[index].ImageDesc.ColorMap;
-    return local ? local : gif->SColorMap;
+    return mapOf(gif, gif->SavedImages[index]);
+}
+
+using GifFile = std::unique_ptr<GifFileType, GifCloser>;
+
+GifFile openGif(Reader &reader)
+{
+    int error = 0;
+    return GifFile(DGifOpen(&reader, readFromBuffer, &error));
 }
 
 QRgb rgbOf(const GifColorType &c)
@@ -64,19 +78,99 @@ Control controlOf(GifFileType *gif, int index, const ColorMapObject *map)
     return control;
 }
 
-bool frameIsValid(const GifFileType *gif, const SavedImage &image)
+// The frame's colour table exists and the frame lies on the logical screen.
+bool frameIsPlaced(const GifFileType *gif, const SavedImage &image)
 {
     const GifImageDesc &d = image.ImageDesc;
-    const ColorMapObject *map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-    if (!map || !map->Colors || map->ColorCount <= 0 || !image.RasterBits)
+    const ColorMapObject *map = mapOf(gif, image);
+    if (!map || !map->Colors || map->ColorCount <= 0)
         return false;
     if (d.Width <= 0 || d.Height <= 0 || d.Left < 0 || d.Top < 0)
         return false;
-    if (d.Left + d.Width > gif->SWidth || d.Top + d.Height > gif->SHeight)
+    return d.Left + d.Width <= gif->SWidth && d.Top + d.Height <= gif->SHeight;
+}
+
+// Every pixel names an entry of the frame's colour table.
+bool pixelsAreValid(const GifFileType *gif, const SavedImage &image)
+{
+    const ColorMapObject *map = mapOf(gif, image);
+    if (!image.RasterBits)
         return false;
     const GifByteType *pixels = image.RasterBits;
-    const GifByteType *end = pixels + qsizetype(d.Width) * d.Height;
+    const GifByteType *end = pixels + qsizetype(image.ImageDesc.Width) * image.ImageDesc.Height;
     return std::all_of(pixels, end, [map](GifByteType p) { return p < map->ColorCount; });
+}
+
+bool readRaster(GifFileType *gif, SavedImage &image)
+{
+    const GifImageDesc &d = image.ImageDesc;
+    image.RasterBits = static_cast<GifByteType *>(std::malloc(size_t(d.Width) * size_t(d.Height)));
+    if (!image.RasterBits)
+        return false;
+    if (!d.Interlace)
+        return DGifGetLine(gif, image.RasterBits, d.Width * d.Height) == GIF_OK;
+    // The rows of an interlaced image come in four passes.
+    constexpr int Offsets[] = {0, 4, 2, 1};
+    constexpr int Steps[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        for (int y = Offsets[pass]; y < d.Height; y += Steps[pass]) {
+            if (DGifGetLine(gif, image.RasterBits + qsizetype(y) * d.Width, d.Width) != GIF_OK)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Reads the whole stream record by record, as DGifSlurp() does, but decodes the pixels of the
+// first frame only: the compressed data of the others is passed over block by block, which
+// still finds a stream cut short or out of order.
+bool readWithFirstRaster(GifFileType *gif)
+{
+    GifRecordType type;
+    do {
+        if (DGifGetRecordType(gif, &type) != GIF_OK)
+            return false;
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            if (DGifGetImageDesc(gif) != GIF_OK)
+                return false;
+            SavedImage &image = gif->SavedImages[gif->ImageCount - 1];
+            const GifImageDesc &d = image.ImageDesc;
+            if (d.Width <= 0 || d.Height <= 0 || d.Width > INT_MAX / d.Height)
+                return false;
+            if (gif->ImageCount == 1) {
+                if (!readRaster(gif, image))
+                    return false;
+            } else {
+                int codeSize = 0;
+                GifByteType *block = nullptr;
+                if (DGifGetCode(gif, &codeSize, &block) != GIF_OK)
+                    return false;
+                while (block) {
+                    if (DGifGetCodeNext(gif, &block) != GIF_OK)
+                        return false;
+                }
+            }
+            // The extensions read since the last frame belong to this one.
+            image.ExtensionBlocks = gif->ExtensionBlocks;
+            image.ExtensionBlockCount = gif->ExtensionBlockCount;
+            gif->ExtensionBlocks = nullptr;
+            gif->ExtensionBlockCount = 0;
+        } else if (type == EXTENSION_RECORD_TYPE) {
+            int function = 0;
+            GifByteType *data = nullptr;
+            if (DGifGetExtension(gif, &function, &data) != GIF_OK)
+                return false;
+            while (data) {
+                if (GifAddExtensionBlock(&gif->ExtensionBlockCount, &gif->ExtensionBlocks, function, data[0],
+                                         &data[1]) != GIF_OK)
+                    return false;
+                function = CONTINUE_EXT_FUNC_CODE;
+                if (DGifGetExtensionNext(gif, &data) != GIF_OK)
+                    return false;
+            }
+        }
+    } while (type != TERMINATE_RECORD_TYPE);
+    return gif->ImageCount > 0;
 }
 
 void fillRect(QImage &canvas, const QRect &r, QRgb colour)
@@ -139,10 +233,11 @@ int GifMovie::displayTimeForDelay(int delay)
     return std::clamp(10 * delay, 50, 10000);
 }
 
-// The decoded stream and the canvas between the first frame and the others.
+// What composing the frames after the first needs: the stream, and the canvas as the first
+// frame's disposal left it.
 struct GifMovie::Rest
 {
-    std::unique_ptr<GifFileType, GifCloser> gif;
+    QByteArray data;
     QImage canvas;
     QRgb background = 0;
     int next = 0;
@@ -168,24 +263,21 @@ bool GifMovie::loadFirstFrame(const QByteArray &data)
     clear();
 
     Reader reader{&data, 0};
-    int error = 0;
-    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, readFromBuffer, &error));
-    if (!gif || DGifSlurp(gif.get()) != GIF_OK)
-        return false;
-    // The raster is decoded in full; nothing reads the stream any more.
-    gif->UserData = nullptr;
-    if (gif->ImageCount <= 0 || gif->SWidth <= 0 || gif->SHeight <= 0)
+    GifFile gif = openGif(reader);
+    if (!gif || !readWithFirstRaster(gif.get()) || gif->SWidth <= 0 || gif->SHeight <= 0)
         return false;
     for (int i = 0; i < gif->ImageCount; ++i) {
-        if (!frameIsValid(gif.get(), gif->SavedImages[i]))
+        if (!frameIsPlaced(gif.get(), gif->SavedImages[i]))
             return false;
     }
+    if (!pixelsAreValid(gif.get(), gif->SavedImages[0]))
+        return false;
 
     auto rest = std::make_unique<Rest>();
+    rest->data = data;
     rest->canvas = QImage(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
     if (rest->canvas.isNull())
         return false;
-
     // The canvas starts in the first frame's key colour, so whatever is
     // restored to the background is see-through.
     rest->background = controlOf(gif.get(), 0, mapOf(gif.get(), 0)).keyColour.value_or(qRgb(0, 0, 0));
@@ -197,9 +289,8 @@ bool GifMovie::loadFirstFrame(const QByteArray &data)
 
     m_frames = std::move(frames);
     m_size = rest->canvas.size();
-    rest->gif = std::move(gif);
     m_rest = std::move(rest);
-    if (!composeNext()) {
+    if (!composeNext(gif.get())) {
         clear();
         return false;
     }
@@ -210,11 +301,17 @@ bool GifMovie::composeRest()
 {
     if (!m_rest)
         return !m_frames.isEmpty();
-    while (m_rest->next < m_frames.size()) {
-        if (!composeNext()) {
-            clear();
-            return false;
-        }
+
+    Reader reader{&m_rest->data, 0};
+    GifFile gif = openGif(reader);
+    bool sound = gif && DGifSlurp(gif.get()) == GIF_OK && gif->ImageCount == m_frames.size();
+    for (int i = 1; sound && i < gif->ImageCount; ++i)
+        sound = pixelsAreValid(gif.get(), gif->SavedImages[i]);
+    while (sound && m_rest->next < m_frames.size())
+        sound = composeNext(gif.get());
+    if (!sound) {
+        clear();
+        return false;
     }
     m_rest.reset();
 
@@ -225,9 +322,8 @@ bool GifMovie::composeRest()
     return true;
 }
 
-bool GifMovie::composeNext()
+bool GifMovie::composeNext(GifFileType *gif)
 {
-    GifFileType *gif = m_rest->gif.get();
     QImage &canvas = m_rest->canvas;
     const int i = m_rest->next++;
     const SavedImage &image = gif->SavedImages[i];

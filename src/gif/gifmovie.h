@@ -8,6 +8,8 @@
 
 #include <memory>
 
+struct GifFileType;
+
 // The frames of an animated GIF, composed onto the logical screen and ready
 // to draw: pixels of a frame's key colour are fully transparent.
 class GifMovie
@@ -19,9 +21,10 @@ public:
     // Replaces the current frames. A stream that cannot be decoded or
     // composed leaves the movie empty and returns false.
     bool load(const QByteArray &data);
-    // As load(), but only the first frame is composed: the stream is decoded
-    // and checked in full, and the frame count, size and display times are
-    // known at once; the other frames wait for composeRest().
+    // As load(), but only the first frame is decoded and composed: the
+    // stream's structure is read in full, so the frame count, size and
+    // display times are known at once and a stream cut short is refused; the
+    // other frames wait for composeRest().
     bool loadFirstFrame(const QByteArray &data);
     // Composes the frames loadFirstFrame() left; false, leaving the movie
     // empty, if they cannot be.
@@ -44,7 +47,7 @@ public:
 
 private:
     struct Rest;
-    bool composeNext();
+    bool composeNext(GifFileType *gif);
 
     struct Frame
     {

@@ -40,6 +40,8 @@ private slots:
     void badStreamsLeaveNothing();
     void everyTruncationIsRejected();
     void corruptBytesAreSurvived();
+    void firstFrameBeforeTheRest();
+    void faultInALaterFrameFoundWhenComposing();
 };
 
 // Frame 1 paints the whole 4 x 2 screen red, frame 2 paints its left half
@@ -285,6 +287,62 @@ void TestGifMovie::corruptBytesAreSurvived()
                 QCOMPARE(movie.frame(f).size(), movie.size());
         }
     }
+}
+
+// The first frame alone comes out as a full load shows it; the count, size and display times
+// are known at once, a cut stream is refused at once, and composing the rest gives the same
+// movie as a full load.
+void TestGifMovie::firstFrameBeforeTheRest()
+{
+    GifFrame first = solidFrame({0, 0, 6, 5}, 1);
+    first.transparentIndex = 0;
+    first.disposal = 2;
+    first.interlaced = true;
+    GifFrame second = solidFrame({1, 1, 4, 3}, 2);
+    second.disposal = 3;
+    second.delay = 25;
+    GifFrame third = solidFrame({0, 0, 2, 2}, 3);
+    const QByteArray stream = writeGif({6, 5}, Palette, {first, second, third});
+
+    GifMovie whole;
+    QVERIFY(whole.load(stream));
+    GifMovie movie;
+    QVERIFY(movie.loadFirstFrame(stream));
+    QVERIFY(!movie.isComposed());
+    QCOMPARE(movie.frameCount(), 3);
+    QCOMPARE(movie.size(), QSize(6, 5));
+    for (int f = 0; f < 3; ++f)
+        QCOMPARE(movie.displayTime(f), whole.displayTime(f));
+    QCOMPARE(movie.frame(0), whole.frame(0));
+    QVERIFY(movie.frame(1).isNull());
+
+    QVERIFY(movie.composeRest());
+    QVERIFY(movie.isComposed());
+    for (int f = 0; f < 3; ++f) {
+        QCOMPARE(movie.frame(f), whole.frame(f));
+        QCOMPARE(movie.changedRect(f), whole.changedRect(f));
+    }
+
+    for (qsizetype length = 0; length < stream.size(); ++length)
+        QVERIFY2(!movie.loadFirstFrame(stream.left(length)), qPrintable(QString::number(length)));
+}
+
+// Pixels naming no colour are only seen once a frame is decoded: for a later frame that is when
+// the rest is composed, which then leaves the movie empty.
+void TestGifMovie::faultInALaterFrameFoundWhenComposing()
+{
+    QByteArray stream = writeGif({1, 1}, {Black, Red, Green, Blue, Black, Black, Black, Red},
+                                 {solidFrame({0, 0, 1, 1}, 1), solidFrame({0, 0, 1, 1}, 7)});
+    stream[10] = char((stream[10] & ~0x07) | 0x01);
+    stream.remove(13 + 4 * 3, 4 * 3);
+
+    GifMovie movie;
+    QVERIFY(movie.loadFirstFrame(stream));
+    QCOMPARE(movie.frameCount(), 2);
+    QCOMPARE(pixelAt(movie, 0, 0, 0), Red);
+    QVERIFY(!movie.composeRest());
+    QVERIFY(movie.isEmpty());
+    QVERIFY(!movie.load(stream));
 }
 
 QTEST_APPLESS_MAIN(TestGifMovie)
