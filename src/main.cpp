@@ -7,11 +7,18 @@
 #include <QToolTip>
 
 #include <memory>
+#include <thread>
+
+#include <fontconfig/fontconfig.h>
 
 int main(int argc, char *argv[])
 {
     Application::prepareEnvironment();
+    // Reading the system's font configuration is the longest step before the first paint, and
+    // the first text waits for it; it is read beside the platform's own start-up instead.
+    std::jthread fontConfiguration([] { FcInit(); });
     Application app(argc, argv);
+    fontConfiguration.join();
 
     std::unique_ptr<SoundPlayer> player;
     std::unique_ptr<Panel> panel;

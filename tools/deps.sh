@@ -4,7 +4,7 @@
 set -euo pipefail
 
 # The panel's face comes from fonts-liberation2; the package depends on it too (cmake/Packaging.cmake).
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libgif-dev fonts-liberation2)
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libfontconfig-dev libgif-dev fonts-liberation2)
 checkers=(desktop-file-utils appstream)
 case "${1:-}" in
 test)
