@@ -33,6 +33,7 @@ private slots:
     void hungConnectionIsRedone();
     void killedServerIsReconnected();
     void unreadableClipIsSkipped();
+    void playBeforeStartPlaysOnceStarted();
 
 private:
     QList<qint16> waitForSound(qsizetype samples, int timeoutMs = 5000);
@@ -310,6 +311,31 @@ void TestSoundPlayer::unreadableClipIsSkipped()
     QCOMPARE(spans.size(), 2);
     QVERIFY(spans[0].length() < expected(1).size());
     QCOMPARE(recorded.mid(spans[1].start, spans[1].length()), expected(2));
+}
+
+// A player started later sets nothing up until then; a click that came before plays once it
+// is up, once and whole.
+void TestSoundPlayer::playBeforeStartPlaysOnceStarted()
+{
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")), SoundPlayer::StartLater);
+
+    QVERIFY(msToPlay(*m_player, 1) < 100);
+    QThread::msleep(300);
+    QCOMPARE(PulseServer::firstSound(m_server->recording()), -1);
+    QProcess pactl;
+    pactl.setProcessEnvironment(m_server->clientEnvironment());
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("clients")});
+    QVERIFY(pactl.waitForFinished(5000));
+    QVERIFY(!pactl.readAllStandardOutput().contains(
+            "application.name = \"" + QCoreApplication::applicationName().toUtf8() + '"'));
+
+    m_player->start();
+    const QList<qint16> recorded = waitForSound(Rate / 2);
+    const auto spans = PulseServer::spans(recorded, Rate / 10);
+    QCOMPARE(spans.size(), 1);
+    QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(1));
 }
 
 QTEST_GUILESS_MAIN(TestSoundPlayer)

@@ -1,8 +1,11 @@
 #include "clipsamples.h"
 #include "desktop.h"
+#include "panelprocess.h"
 #include "pulseserver.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using ClipSamples::heardPart;
@@ -18,6 +21,7 @@ private slots:
     void faceButtonPlaysItsClip();
     void secondClickCutsTheFirst_data();
     void secondClickCutsTheFirst();
+    void silentWithoutTheSoundLibrary();
 
 private:
     bool clickButton(int n);
@@ -133,6 +137,36 @@ void TestPanelSound::secondClickCutsTheFirst()
     QCOMPARE(spans[1].length(), secondClip.size());
     QVERIFY2(recorded.mid(spans[1].start, spans[1].length()) == secondClip,
              "the second part differs from the second clip");
+}
+
+// A libpulse that cannot be loaded: the panel still comes up and works, says why once on
+// standard error, and clicks on the faces play nothing.
+void TestPanelSound::silentWithoutTheSoundLibrary()
+{
+    QTemporaryDir libraries;
+    QVERIFY(libraries.isValid());
+    QFile broken(libraries.filePath(QStringLiteral("libpulse.so.0")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("not a library");
+    broken.close();
+    QProcessEnvironment environment = m_desktop.programEnvironment();
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), libraries.path());
+
+    PanelProcess panel(m_desktop.program(), environment);
+    QString error;
+    QVERIFY2(panel.start(m_desktop.x(), &error), qPrintable(error));
+    QVERIFY2(m_pulse.startRecording(), qPrintable(m_pulse.errorString()));
+    const qsizetype before = m_pulse.recording().size();
+    QVERIFY(clickButton(1));
+    QVERIFY(clickButton(2));
+    QCOMPARE(waitForSound(before, 1500), -1);
+
+    QVERIFY(clickButton(6));
+    QVERIFY2(panel.waitForExit(5000), "the panel did not close");
+    QCOMPARE(panel.process().exitCode(), 0);
+    const QString errors = panel.standardError();
+    QCOMPARE(errors.count(QStringLiteral("Sound is off")), 1);
+    QVERIFY2(errors.contains(QStringLiteral("libpulse.so.0")), qPrintable(errors));
 }
 
 QTEST_GUILESS_MAIN(TestPanelSound)
