@@ -6,6 +6,8 @@
 # QLabel, QSoundEffect).
 #   bench/app/run.sh [BUILD_DIR] [RUNS]
 # GLIMO=path runs that program in place of the panel of BUILD_DIR (to compare two builds).
+# On a busy machine the elapsed times spread widely; the least of the runs is the one least
+# disturbed by other work, and the processor time spreads far less.
 set -euo pipefail
 build=$(realpath "${1:-build}")
 runs=${2:-10}
@@ -30,18 +32,21 @@ for i in $(seq "$runs"); do
     done
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-declare -A m c r
+least() { printf '%s\n' "$@" | sort -g | head -1; }
+declare -A m b c r
 for n in "${names[@]}"; do
-    m[$n]=$(median ${ms[$n]}); c[$n]=$(median ${cpu[$n]}); r[$n]=$(median ${rss[$n]})
+    m[$n]=$(median ${ms[$n]}); b[$n]=$(least ${ms[$n]}); c[$n]=$(median ${cpu[$n]}); r[$n]=$(median ${rss[$n]})
 done
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
 printf '%-36s %9s %12s %12s %12s\n' "figure ($runs runs, median)" "glimo" "bare window" "bare + text" "stock Qt"
 printf '%-36s %9.1f %12.1f %12.1f %12.1f\n' "start-up, exec to first paint (ms)" "${m[glimo]}" "${m[bare]}" "${m[text]}" "${m[stock]}"
+printf '%-36s %9.1f %12.1f %12.1f %12.1f\n' "  the same, least of the runs (ms)" "${b[glimo]}" "${b[bare]}" "${b[text]}" "${b[stock]}"
 printf '%-36s %9.1f %12.1f %12.1f %12.1f\n' "processor time by first paint (ms)" "${c[glimo]}" "${c[bare]}" "${c[text]}" "${c[stock]}"
 printf '%-36s %9.0f %12.0f %12.0f %12.0f\n' "steady RSS after 2 s (KiB)" "${r[glimo]}" "${r[bare]}" "${r[text]}" "${r[stock]}"
 echo
 echo "start-up: $(ratio "${m[glimo]}" "${m[bare]}")x the bare window (goal <= 1.15x)," \
      "$(ratio "${m[glimo]}" "${m[stock]}")x the stock-Qt panel (goal <= 0.85x)"
+echo "  least of the runs: $(ratio "${b[glimo]}" "${b[bare]}")x the bare window, $(ratio "${b[glimo]}" "${b[stock]}")x the stock-Qt panel"
 echo "processor time: $(ratio "${c[glimo]}" "${c[bare]}")x the bare window, $(ratio "${c[glimo]}" "${c[stock]}")x the stock-Qt panel"
 echo "steady RSS: $(awk "BEGIN {printf \"%+.1f\", (${r[glimo]} - ${r[bare]}) / 1024}") MiB against the bare window," \
      "$(awk "BEGIN {printf \"%+.1f\", (${r[glimo]} - ${r[stock]}) / 1024}") MiB against the stock-Qt panel"
