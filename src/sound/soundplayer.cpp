@@ -139,9 +139,19 @@ void SoundPlayer::wake()
 
 void SoundPlayer::request(int clip)
 {
-    stopStream();
     m_pending = clip;
     m_pendingSince = nowMs();
+
+    if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_CREATING) {
+        // The server cannot be told to end a stream before it has made it: the pending clip
+        // starts once it has (streamChanged), however many clicks come meanwhile. A server that
+        // takes too long is taken for hung; closing the connection ends the stream there.
+        if (m_pendingSince - m_streamMade < ConnectTimeoutMs)
+            return;
+        connect();
+        return;
+    }
+    stopStream();
 
     if (m_context) {
         const pa_context_state_t state = pa_context_get_state(m_context);
@@ -176,6 +186,7 @@ void SoundPlayer::connect()
 
 void SoundPlayer::dropContext()
 {
+    stopStream();
     if (!m_context)
         return;
     pa_context_set_state_callback(m_context, nullptr, nullptr);
@@ -219,6 +230,7 @@ void SoundPlayer::startPending()
         return;
     m_streamClip = n;
     m_streamRequested = since;
+    m_streamMade = nowMs();
     pa_stream_set_state_callback(
             m_stream, [](pa_stream *s, void *self) { static_cast<SoundPlayer *>(self)->streamChanged(s); }, this);
 
@@ -244,6 +256,12 @@ void SoundPlayer::streamChanged(pa_stream *stream)
         return;
     switch (pa_stream_get_state(stream)) {
     case PA_STREAM_READY: {
+        if (m_pending) {
+            // Cut while the server was making it: it ends unheard, and the latest click plays.
+            stopStream();
+            startPending();
+            return;
+        }
         if (nowMs() - m_streamRequested > StaleRequestMs) {
             stopStream();
             return;
@@ -258,6 +276,8 @@ void SoundPlayer::streamChanged(pa_stream *stream)
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
         stopStream();
+        if (m_pending && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+            startPending();
         break;
     default:
         break;
@@ -273,6 +293,8 @@ void SoundPlayer::drained(pa_stream *stream)
     stopStream();
 }
 
+// Ends the stream on the server and lets it go. A stream still being made is only let go: the
+// callers wait until the server has made it, or close the connection, which ends it there.
 void SoundPlayer::stopStream()
 {
     if (m_drain) {
@@ -283,7 +305,7 @@ void SoundPlayer::stopStream()
     if (!m_stream)
         return;
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-    if (pa_stream_get_state(m_stream) == PA_STREAM_READY || pa_stream_get_state(m_stream) == PA_STREAM_CREATING)
+    if (pa_stream_get_state(m_stream) == PA_STREAM_READY)
         pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;

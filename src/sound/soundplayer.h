@@ -19,7 +19,9 @@ struct pa_threaded_mainloop;
 // play() only records the request and wakes a PulseAudio thread, so it never waits for the
 // sound server. That thread keeps one context connected (connecting again when a play comes
 // and the server was missing or gone), and plays each clip on a stream of its own, created
-// per play and drained before it is closed. A new play cuts the stream still playing.
+// per play and drained before it is closed. A new play cuts the stream still playing; the
+// server holds at most one stream of ours at a time, and plays that come while it is still
+// making one only change which clip plays next.
 class SoundPlayer
 {
 public:
@@ -72,6 +74,7 @@ private:
     pa_stream *m_stream = nullptr;
     int m_streamClip = 0;
     qint64 m_streamRequested = 0;
+    qint64 m_streamMade = 0;
     pa_operation *m_drain = nullptr;
     std::map<int, WaveClip> m_clips;
 };

@@ -31,6 +31,9 @@ private slots:
     void noServerAtStart();
     void frozenServer();
     void hungConnectionIsRedone();
+    void burstLeavesNoStreamBehind_data();
+    void burstLeavesNoStreamBehind();
+    void killedServerIsReconnected_data();
     void killedServerIsReconnected();
     void unreadableClipIsSkipped();
     void playBeforeStartPlaysOnceStarted();
@@ -39,6 +42,7 @@ private:
     QList<qint16> waitForSound(qsizetype samples, int timeoutMs = 5000);
     QList<qint16> expected(int clip, qsizetype count = -1) const;
     qsizetype soundBefore(const QList<qint16> &recorded, int clip) const;
+    void verifyNextClickHeard();
 
     QTemporaryDir m_clipDir;
     QList<QByteArray> m_clips;
@@ -268,25 +272,143 @@ void TestSoundPlayer::hungConnectionIsRedone()
     QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(2));
 }
 
-void TestSoundPlayer::killedServerIsReconnected()
+// Plays clip 1 and checks that it is heard whole, alone, on a stream of its own that is gone
+// once the clip has played.
+void TestSoundPlayer::verifyNextClickHeard()
 {
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
-    m_player->play(1);
-    QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
-
-    m_server->kill();
-    QThread::msleep(100);
     QVERIFY(msToPlay(*m_player, 1) < 100);
-
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
-    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    m_player->play(2);
+    QTRY_COMPARE(m_server->sinkInputs().size(), qsizetype(1));
     const QList<qint16> recorded = waitForSound(Rate / 2);
     const auto spans = PulseServer::spans(recorded, Rate / 10);
     QCOMPARE(spans.size(), 1);
-    QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(2));
+    QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(1));
+    QTRY_COMPARE(m_server->sinkInputs(), QList<int>());
+}
+
+enum class Server { Running, Frozen, Stuttering };
+Q_DECLARE_METATYPE(Server)
+
+void TestSoundPlayer::burstLeavesNoStreamBehind_data()
+{
+    QTest::addColumn<Server>("server");
+    QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("intervalUs");
+    // How many streams the burst may make, the one heard included.
+    QTest::addColumn<int>("maxStreams");
+
+    QTest::newRow("frozen, then thawed") << Server::Frozen << 50 << 20000 << 3;
+    QTest::newRow("frozen longer than a connection may take") << Server::Frozen << 3 << 2000000 << 3;
+    QTest::newRow("stuttering") << Server::Stuttering << 300 << 1000 << 200;
+    QTest::newRow("clicks faster than streams are made") << Server::Running << 2000 << 0 << 2000;
+}
+
+// However the clicks and the server interleave, the server holds at most one stream of ours
+// at a time, and none once the last clip has played; the last click is the one heard.
+void TestSoundPlayer::burstLeavesNoStreamBehind()
+{
+    QFETCH(Server, server);
+    QFETCH(int, clicks);
+    QFETCH(int, intervalUs);
+    QFETCH(int, maxStreams);
+
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    // The first stream, number 0, plays to its end with the server running.
+    m_player->play(1);
+    waitForSound(Rate / 10);
+    QTRY_COMPARE(m_server->sinkInputs(), QList<int>());
+
+    if (server == Server::Frozen)
+        QVERIFY(m_server->pause());
+    bool paused = server == Server::Frozen;
+    qint64 slowest = 0;
+    for (int i = 0; i < clicks; ++i) {
+        if (server == Server::Stuttering && i % 10 == 0) {
+            QVERIFY(paused ? m_server->resume() : m_server->pause());
+            paused = !paused;
+        }
+        slowest = qMax(slowest, msToPlay(*m_player, 1 + i % 2));
+        QThread::usleep(intervalUs);
+    }
+    if (paused)
+        QVERIFY(m_server->resume());
+    QVERIFY2(slowest < 100, qPrintable(QString::number(slowest)));
+    const int last = 1 + (clicks - 1) % 2;
+
+    // While the last clip plays, the server never lists more than one stream of ours.
+    QElapsedTimer timer;
+    timer.start();
+    int most = 0, newest = 0;
+    QList<int> streams;
+    do {
+        bool answered = false;
+        streams = m_server->sinkInputs(&answered);
+        QVERIFY(answered);
+        most = qMax(most, int(streams.size()));
+        for (int index : streams)
+            newest = qMax(newest, index);
+    } while ((!streams.isEmpty() || newest == 0) && timer.elapsed() < 5000);
+    QVERIFY2(most == 1, qPrintable(QStringLiteral("%1 streams at once").arg(most)));
+    QVERIFY2(streams.isEmpty(), qPrintable(QStringLiteral("%1 streams left").arg(streams.size())));
+    QVERIFY2(newest <= maxStreams, qPrintable(QStringLiteral("%1 streams made").arg(newest)));
+    const QList<qint16> recorded = waitForSound(Rate / 2);
+    QVERIFY(soundBefore(recorded, last) >= 0);
+
+    verifyNextClickHeard();
+}
+
+enum class StreamState { None, Creating, CreatingWithClickWaiting, Playing };
+Q_DECLARE_METATYPE(StreamState)
+
+void TestSoundPlayer::killedServerIsReconnected_data()
+{
+    QTest::addColumn<StreamState>("state");
+    QTest::newRow("no stream") << StreamState::None;
+    QTest::newRow("stream being made") << StreamState::Creating;
+    QTest::newRow("stream being made, a click waiting") << StreamState::CreatingWithClickWaiting;
+    QTest::newRow("clip playing") << StreamState::Playing;
+}
+
+// The server dies with our stream in each of its states; once a server runs at the address
+// again, the next click is heard and leaves nothing behind.
+void TestSoundPlayer::killedServerIsReconnected()
+{
+    QFETCH(StreamState, state);
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    m_player->play(2);
+    waitForSound(Rate / 10);
+    QTRY_COMPARE(m_server->sinkInputs(), QList<int>());
+
+    switch (state) {
+    case StreamState::None:
+        break;
+    case StreamState::Creating:
+        QVERIFY(m_server->pause());
+        m_player->play(2);
+        QThread::msleep(50);
+        break;
+    case StreamState::CreatingWithClickWaiting:
+        QVERIFY(m_server->pause());
+        m_player->play(2);
+        QThread::msleep(20);
+        m_player->play(2);
+        QThread::msleep(50);
+        break;
+    case StreamState::Playing:
+        m_player->play(2);
+        QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
+        break;
+    }
+    m_server->kill();
+    QThread::msleep(100);
+    QVERIFY(msToPlay(*m_player, 2) < 100);
+
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    verifyNextClickHeard();
 }
 
 // A malformed clip is reported and plays nothing, but it still cuts the clip playing, and the

@@ -92,6 +92,27 @@ void PulseServer::exportToThisProcess() const
     qputenv("PULSE_CLIENTCONFIG", path(QStringLiteral("client.conf")).toUtf8());
 }
 
+QList<int> PulseServer::sinkInputs(bool *ok) const
+{
+    QProcess pactl;
+    pactl.setProcessEnvironment(clientEnvironment());
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    const bool answered = pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit
+            && pactl.exitCode() == 0;
+    if (ok)
+        *ok = answered;
+    if (!answered) {
+        endProcess(pactl);
+        return {};
+    }
+    QList<int> indexes;
+    for (const QByteArray &line : pactl.readAllStandardOutput().split('\n')) {
+        if (!line.isEmpty())
+            indexes.append(line.split('\t').first().toInt());
+    }
+    return indexes;
+}
+
 QString PulseServer::logTail() const
 {
     QFile log(path(QStringLiteral("server.log")));

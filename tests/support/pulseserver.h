@@ -50,6 +50,10 @@ public:
     // Sets PULSE_SERVER and no autospawn in this process's environment.
     void exportToThisProcess() const;
 
+    // The server's own list of playback streams (sink inputs) by index, asked with pactl; the
+    // server numbers them in the order they were made. *ok is false when the server did not answer.
+    QList<int> sinkInputs(bool *ok = nullptr) const;
+
     bool startRecording();
     QList<qint16> recording() const;
     QList<qint16> stopRecording();
