@@ -72,18 +72,20 @@ bool SessionManager::writeCookies(const QString &authorityFile)
     }
     static char cookieName[] = "MIT-MAGIC-COOKIE-1";
     static char ice[] = "ICE", xsmp[] = "XSMP";
-    QList<IceAuthDataEntry> entries;
     for (int i = 0; i < m_listenerCount; ++i) {
         char *networkId = IceGetListenConnectionString(m_listeners[i]);
         for (char *protocol : {ice, xsmp}) {
             char *cookie = IceGenerateMagicCookie(16);
             IceAuthFileEntry fileEntry = {protocol, 0, nullptr, networkId, cookieName, 16, cookie};
             IceWriteAuthFileEntry(file, &fileEntry);
-            entries.append({protocol, networkId, cookieName, 16, cookie});
+            // The library keeps a copy of the entry.
+            IceAuthDataEntry entry = {protocol, networkId, cookieName, 16, cookie};
+            IceSetPaAuthData(1, &entry);
+            std::free(cookie);
         }
+        std::free(networkId);
     }
     std::fclose(file);
-    IceSetPaAuthData(int(entries.size()), entries.data());
     return true;
 }
 
