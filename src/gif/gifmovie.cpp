@@ -11,6 +11,10 @@
 
 namespace {
 
+// Every frame is kept composed over the whole screen. A stream whose frames would take more
+// than this is refused, whatever its few bytes claim.
+constexpr qint64 MaxFrameBytes = 64 * 1024 * 1024;
+
 struct Reader
 {
     const QByteArray *data;
@@ -265,6 +269,8 @@ bool GifMovie::loadFirstFrame(const QByteArray &data)
     Reader reader{&data, 0};
     GifFile gif = openGif(reader);
     if (!gif || !readWithFirstRaster(gif.get()) || gif->SWidth <= 0 || gif->SHeight <= 0)
+        return false;
+    if (qint64(gif->SWidth) * gif->SHeight * qint64(sizeof(QRgb)) * gif->ImageCount > MaxFrameBytes)
         return false;
     for (int i = 0; i < gif->ImageCount; ++i) {
         if (!frameIsPlaced(gif.get(), gif->SavedImages[i]))

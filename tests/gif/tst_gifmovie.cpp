@@ -38,6 +38,7 @@ private slots:
     void framesKeepTheScreenSize();
     void badStreamsLeaveNothing_data();
     void badStreamsLeaveNothing();
+    void composedFramesAreBounded();
     void everyTruncationIsRejected();
     void corruptBytesAreSurvived();
     void firstFrameBeforeTheRest();
@@ -228,6 +229,19 @@ void TestGifMovie::badStreamsLeaveNothing_data()
     QByteArray zeroScreen = good;
     zeroScreen[6] = zeroScreen[7] = 0;
     QTest::newRow("zero-sized screen") << zeroScreen;
+
+    // A few bytes that would take 16 GiB a frame once composed.
+    QTest::newRow("largest screen") << writeGif({65535, 65535}, Palette, {solidFrame({0, 0, 1, 1}, 1)});
+}
+
+// Frames are kept composed over the whole screen, 64 MiB of them at most.
+void TestGifMovie::composedFramesAreBounded()
+{
+    GifMovie movie;
+    QVERIFY(movie.load(writeGif({2048, 2048}, Palette, QList<GifFrame>(4, solidFrame({0, 0, 1, 1}, 1)))));
+    QCOMPARE(movie.frameCount(), 4);
+    QVERIFY(!movie.load(writeGif({2048, 2048}, Palette, QList<GifFrame>(5, solidFrame({0, 0, 1, 1}, 1)))));
+    QVERIFY(movie.isEmpty());
 }
 
 void TestGifMovie::badStreamsLeaveNothing()
