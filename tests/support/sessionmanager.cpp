@@ -25,7 +25,8 @@ SessionManager::SessionManager(QObject *parent) : QObject(parent) {}
 
 SessionManager::~SessionManager()
 {
-    qDeleteAll(m_notifiers);
+    for (IceConn ice : m_connections.keys())
+        closeConnection(ice);
     if (m_listeners)
         IceFreeListenObjs(m_listenerCount, m_listeners);
 }
@@ -48,13 +49,12 @@ bool SessionManager::listen(const QString &authorityFile)
         return false;
     for (int i = 0; i < m_listenerCount; ++i) {
         IceSetHostBasedAuthProc(m_listeners[i], acceptAnyHost);
-        auto *notifier = new QSocketNotifier(IceGetListenConnectionNumber(m_listeners[i]), QSocketNotifier::Read);
+        auto *notifier = new QSocketNotifier(IceGetListenConnectionNumber(m_listeners[i]), QSocketNotifier::Read, this);
         connect(notifier, &QSocketNotifier::activated, this, [this, i] {
             IceAcceptStatus status;
             if (IceConn ice = IceAcceptConnection(m_listeners[i], &status))
                 watch(ice);
         });
-        m_notifiers.append(notifier);
     }
     char *ids = IceComposeNetworkIdList(m_listenerCount, m_listeners);
     m_address = QString::fromLatin1(ids);
@@ -91,16 +91,28 @@ bool SessionManager::writeCookies(const QString &authorityFile)
 
 void SessionManager::watch(IceConn ice)
 {
-    auto *notifier = new QSocketNotifier(IceConnectionNumber(ice), QSocketNotifier::Read);
-    connect(notifier, &QSocketNotifier::activated, this, [this, ice, notifier] {
+    auto *notifier = new QSocketNotifier(IceConnectionNumber(ice), QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this, ice] {
         if (IceProcessMessages(ice, nullptr, nullptr) == IceProcessMessagesIOError) {
-            notifier->setEnabled(false);
             events << QStringLiteral("gone");
+            closeConnection(ice);
         }
     });
-    m_notifiers.append(notifier);
+    m_connections.insert(ice, notifier);
 }
 
+void SessionManager::closeConnection(IceConn ice)
+{
+    if (m_client && SmsGetIceConnection(m_client) == ice) {
+        SmsCleanUp(m_client);
+        m_client = nullptr;
+    }
+    QSocketNotifier *notifier = m_connections.take(ice);
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    IceSetShutdownNegotiation(ice, False);
+    IceCloseConnection(ice);
+}
 
 Status ManagerCallbacks::newClient(SmsConn, SmPointer data, unsigned long *mask, SmsCallbacks *cb, char **)
 {
@@ -113,7 +125,11 @@ Status ManagerCallbacks::newClient(SmsConn, SmPointer data, unsigned long *mask,
         auto *m = static_cast<SessionManager *>(d);
         m->m_client = c;
         m->events << QStringLiteral("register");
-        return SmsRegisterClientReply(c, SmsGenerateClientID(c));
+        // The library keeps a copy of the id.
+        char *id = SmsGenerateClientID(c);
+        const Status status = SmsRegisterClientReply(c, id);
+        std::free(id);
+        return status;
     };
     cb->register_client.manager_data = self;
     cb->interact_request.callback = [](SmsConn c, SmPointer d, int) {

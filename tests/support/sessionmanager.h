@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 
@@ -34,10 +35,11 @@ private:
     friend struct ManagerCallbacks;
     bool writeCookies(const QString &authorityFile);
     void watch(_IceConn *ice);
+    void closeConnection(_IceConn *ice);
 
     _IceListenObj **m_listeners = nullptr;
     int m_listenerCount = 0;
     QString m_address;
     _SmsConn *m_client = nullptr;
-    QList<QSocketNotifier *> m_notifiers;
+    QHash<_IceConn *, QSocketNotifier *> m_connections;
 };
