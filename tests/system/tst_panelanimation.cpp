@@ -46,16 +46,17 @@ void TestPanelAnimation::loopsOnPanelColour()
         int characterPixels = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
+                // Checked pixel by pixel without composing a message each time, so that
+                // sampling keeps up with the frames even in the sanitizer build.
                 const QRgb pixel = image.pixel(x, y) & 0xffffff;
-                QVERIFY2(pixel != 0, qPrintable(QStringLiteral("black pixel at %1, %2").arg(x + 4).arg(y + 18) + when));
+                if (pixel == 0)
+                    QFAIL(qPrintable(QStringLiteral("black pixel at %1, %2").arg(x + 4).arg(y + 18) + when));
                 // Panel rows 28-35 and 75-77 and columns 4-6 and 102-103
                 // lie around the characters, under no button or label.
                 const bool around = (y >= 10 && y <= 17) || (y >= 57 && y <= 59)
                     || (y >= 10 && y <= 59 && (x <= 2 || x >= 98));
-                if (around) {
-                    QVERIFY2(image.pixel(x, y) == Desktop::PanelColour,
-                             qPrintable(QStringLiteral("not the panel colour at %1, %2").arg(x + 4).arg(y + 18) + when));
-                }
+                if (around && image.pixel(x, y) != Desktop::PanelColour)
+                    QFAIL(qPrintable(QStringLiteral("not the panel colour at %1, %2").arg(x + 4).arg(y + 18) + when));
                 if (y >= 18 && y <= 56)
                     characterPixels += image.pixel(x, y) != Desktop::PanelColour;
             }
