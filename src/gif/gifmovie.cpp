@@ -13,7 +13,7 @@ namespace {
 
 // Every frame is kept composed over the whole screen. A stream whose frames would take more
 // than this is refused, whatever its few bytes claim.
-constexpr qint64 MaxFrameBytes = 64 * 1024 * 1024;
+constexpr qint64 MaxFrameBytes = 16 * 1024 * 1024;
 
 struct Reader
 {

@@ -234,13 +234,13 @@ void TestGifMovie::badStreamsLeaveNothing_data()
     QTest::newRow("largest screen") << writeGif({65535, 65535}, Palette, {solidFrame({0, 0, 1, 1}, 1)});
 }
 
-// Frames are kept composed over the whole screen, 64 MiB of them at most.
+// Frames are kept composed over the whole screen, 16 MiB of them at most.
 void TestGifMovie::composedFramesAreBounded()
 {
     GifMovie movie;
-    QVERIFY(movie.load(writeGif({2048, 2048}, Palette, QList<GifFrame>(4, solidFrame({0, 0, 1, 1}, 1)))));
+    QVERIFY(movie.load(writeGif({1024, 1024}, Palette, QList<GifFrame>(4, solidFrame({0, 0, 1, 1}, 1)))));
     QCOMPARE(movie.frameCount(), 4);
-    QVERIFY(!movie.load(writeGif({2048, 2048}, Palette, QList<GifFrame>(5, solidFrame({0, 0, 1, 1}, 1)))));
+    QVERIFY(!movie.load(writeGif({1024, 1024}, Palette, QList<GifFrame>(5, solidFrame({0, 0, 1, 1}, 1)))));
     QVERIFY(movie.isEmpty());
 }
 
