@@ -12,6 +12,8 @@ test)
                pulseaudio pulseaudio-utils dbus-daemon at-spi2-core "${checkers[@]}")
     # The start-up bench compares the panel with one built from stock Qt parts.
     packages+=(qt6-multimedia-dev)
+    # The sanitizer build and the fuzz targets (tools/sanitize.sh); llvm brings the symbolizer.
+    packages+=(clang libclang-rt-14-dev llvm)
     ;;
 package)
     packages+=(dpkg-dev file lintian man-db "${checkers[@]}")
