@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building (and, with "test", for testing;
-# with "package", for making and checking the Debian package).
+# with "sanitize", for the sanitizer build and its fuzz targets; with "package", for making and
+# checking the Debian package). Every name here exists on Debian 12 and on Debian 13.
 set -euo pipefail
 
 # The panel's face comes from fonts-liberation2; the package depends on it too (cmake/Packaging.cmake).
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libpulse-dev libfontconfig-dev libgif-dev fonts-liberation2)
+# libxkbcommon-dev only lets Qt's CMake files find the XKB they look for, so configuring is quiet.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxkbcommon-dev libpulse-dev libfontconfig-dev
+          libgif-dev fonts-liberation2)
 checkers=(desktop-file-utils appstream)
 case "${1:-}" in
-test)
+test|sanitize)
     packages+=(libx11-dev libsm-dev libxcb1-dev xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils
                pulseaudio pulseaudio-utils dbus-daemon at-spi2-core "${checkers[@]}")
     # The start-up bench compares the panel with one built from stock Qt parts.
     packages+=(qt6-multimedia-dev)
-    # The sanitizer build and the fuzz targets (tools/sanitize.sh); llvm brings the symbolizer.
-    packages+=(clang libclang-rt-14-dev llvm)
+    # The sanitizer build and the fuzz targets: the release's default Clang with its sanitizer and
+    # fuzzer runtimes (libclang-rt-dev follows the default version); llvm brings the symbolizer.
+    [[ $1 == sanitize ]] && packages+=(clang libclang-rt-dev llvm)
     ;;
 package)
     packages+=(dpkg-dev file lintian man-db "${checkers[@]}")

@@ -4,9 +4,9 @@
 # Extra arguments go to ctest, e.g. `tools/sanitize.sh -L fuzz`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/deps.sh test
-CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMO_TESTS=ON \
-    -DGLIMO_SANITIZE=ON -DGLIMO_FUZZ_SECONDS="${GLIMO_FUZZ_SECONDS:-60}"
+tools/deps.sh sanitize
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMO_TESTS=ON \
+    -DCMAKE_CXX_COMPILER=clang++ -DGLIMO_SANITIZE=ON -DGLIMO_FUZZ_SECONDS="${GLIMO_FUZZ_SECONDS:-60}"
 cmake --build build-sanitize
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0
