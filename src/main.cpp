@@ -1,4 +1,5 @@
 #include "application.h"
+#include "commandline.h"
 #include "firstpaint.h"
 #include "panel.h"
 #include "soundplayer.h"
@@ -6,6 +7,7 @@
 
 #include <QToolTip>
 
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -13,6 +15,11 @@
 
 int main(int argc, char *argv[])
 {
+    if (const CommandLine commandLine(argc, argv); !commandLine.answer().empty()) {
+        std::fputs(commandLine.answer().c_str(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
+
     Application::prepareEnvironment();
     // Reading the system's font configuration is the longest step before the first paint, and
     // the first text waits for it; it is read beside the platform's own start-up instead.

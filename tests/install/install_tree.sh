@@ -35,8 +35,23 @@ out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate failed
 grep -qx "Exec=glimo" "$entry" || fail "Exec is not the installed program"
 grep -qx "Icon=$id" "$entry" || fail "Icon is not the installed icon's name"
 
-appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" \
-    || fail "appstreamcli validate failed"
+# AppStream 1.0 asks every application for a homepage address, so that software centres can
+# link to it. Glimo has none, and names none: from AppStream 1.0 on, that one finding is
+# lowered from a warning to a note; anything else the validator finds still fails.
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+override=()
+[[ $(appstreamcli --version) =~ version:\ ([0-9]+) ]] && (( BASH_REMATCH[1] >= 1 )) \
+    && override=(--override=url-homepage-missing=info)
+appstreamcli validate --no-net "${override[@]}" "$metainfo" || fail "appstreamcli validate failed"
+
+# One release, one date: the changelog's top entry, the metadata and the manual page agree.
+trailer=$(zcat "$root/usr/share/doc/glimo/changelog.gz" | grep -m1 '^ -- ')
+date=$(date -u -d "${trailer#*>  }" +%F) || fail "no date in the changelog's top entry"
+version=$(zcat "$root/usr/share/doc/glimo/changelog.gz" | head -1 | sed -n 's/^glimo (\([^)]*\)).*/\1/p')
+grep -q "<release version=\"$version\" date=\"$date\">" "$metainfo" \
+    || fail "the metadata's release is not $version of $date"
+zcat "$root/usr/share/man/man6/glimo.6.gz" | head -1 | grep -qF ".TH GLIMO 6 $date \"Glimo $version\"" \
+    || fail "the manual page is not of $version, $date"
 
 for file in usr/share/man/man6/glimo.6.gz usr/share/doc/glimo/changelog.gz; do
     gzip -t "$root/$file" || fail "$file is not gzip"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# --version and --help answer on standard output and end with 0, with no display to start a
+# panel on; the first of them wins, other arguments are ignored.
+# Usage: command_line.sh PROGRAM VERSION
+set -euo pipefail
+program=$1 version=$2
+fail() { echo "FAIL: $*" >&2; exit 1; }
+out=$(mktemp) err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+
+check() {
+    local expected=$1; shift
+    local status=0
+    env -u DISPLAY -u WAYLAND_DISPLAY "$program" "$@" > "$out" 2> "$err" || status=$?
+    [[ $status -eq 0 ]] || fail "glimo $*: exit status $status, standard error: $(cat "$err")"
+    [[ ! -s $err ]] || fail "glimo $*: wrote to standard error: $(cat "$err")"
+    case $expected in
+    version) [[ $(cat "$out") == "glimo $version" ]] || fail "glimo $*: printed '$(cat "$out")'" ;;
+    help) head -1 "$out" | grep -qx 'Usage: glimo \[--help | --version\]' \
+              && grep -q -- '--version  show the version and exit' "$out" \
+              || fail "glimo $*: printed '$(cat "$out")'" ;;
+    esac
+    echo "glimo $*: $expected, exit 0"
+}
+
+check version --version
+check help --help
+check version -x unknown --version
+check help --help --version
+check version --version --help
+
+# Anything else still starts the panel, which here has no display and says so.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" --versions > "$out" 2> "$err" || status=$?
+[[ $status -eq 1 && ! -s $out ]] || fail "glimo --versions: exit status $status, printed '$(cat "$out")'"
+echo "glimo --versions: ignored, start-up error without a display"
