@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes the Debian package build-package/glimo_<version>_<arch>.deb on a Debian 12 machine
-# (installing what is missing) and checks it with lintian.
+# Makes the Debian package build-package/glimo_<version>_<arch>.deb for the Debian release it runs
+# on (12 or 13; installing what is missing), its dependencies computed there, and checks it with
+# lintian. The last line printed is the package's path.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh package
@@ -14,11 +15,14 @@ cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLIMO_TESTS=OF
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
     -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
 cmake --build build-package --target glimo glimo_docs
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
+deb=build-package/glimo_${version}_$(dpkg --print-architecture).deb
+rm -f "$deb"
 (cd build-package && cpack)
-
-deb=$(ls build-package/glimo_*.deb)
+[[ -f $deb ]] || { echo "CPack made no $deb" >&2; exit 1; }
 echo "Package: $deb"
 dpkg-deb --field "$deb"
 dpkg-deb --contents "$deb"
 lintian --fail-on error,warning --display-info --info "$deb"
 echo "lintian: no errors, no warnings"
+echo "$deb"
