@@ -10,9 +10,15 @@ tools/deps.sh package
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 eval "$(dpkg-buildflags --export=sh)"
 
+# Debian 13's lintian validates the AppStream metadata, and its AppStream fails an application
+# without a homepage; Glimo has none. Where lintian runs that check, the package carries an
+# override saying so (data/debian/lintian-overrides); Debian 12's lintian knows no such check.
+overrides=OFF
+lintian-explain-tags appstream-metadata-validation-failed > /dev/null 2>&1 && overrides=ON
+
 # Only what the package holds is built: the program and the compressed manual page and changelog.
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLIMO_TESTS=OFF \
-    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+    -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DGLIMO_LINTIAN_OVERRIDES=$overrides \
     -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
 cmake --build build-package --target glimo glimo_docs
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)

@@ -35,14 +35,15 @@ out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate failed
 grep -qx "Exec=glimo" "$entry" || fail "Exec is not the installed program"
 grep -qx "Icon=$id" "$entry" || fail "Icon is not the installed icon's name"
 
-# AppStream 1.0 asks every application for a homepage address, so that software centres can
-# link to it. Glimo has none, and names none: from AppStream 1.0 on, that one finding is
-# lowered from a warning to a note; anything else the validator finds still fails.
+# The whole tree, as lintian validates it. AppStream 1.0 asks every application for a homepage
+# address, so that software centres can link to it. Glimo has none, and names none: from
+# AppStream 1.0 on, that one finding is lowered from a warning to a note (and where lintian
+# checks it, the package overrides that check); anything else the validator finds still fails.
 metainfo=$root/usr/share/metainfo/$id.metainfo.xml
 override=()
 [[ $(appstreamcli --version) =~ version:\ ([0-9]+) ]] && (( BASH_REMATCH[1] >= 1 )) \
     && override=(--override=url-homepage-missing=info)
-appstreamcli validate --no-net "${override[@]}" "$metainfo" || fail "appstreamcli validate failed"
+appstreamcli validate-tree --no-net "${override[@]}" "$root" || fail "appstreamcli validate-tree failed"
 
 # One release, one date: the changelog's top entry, the metadata and the manual page agree.
 trailer=$(zcat "$root/usr/share/doc/glimo/changelog.gz" | grep -m1 '^ -- ')
