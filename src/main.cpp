@@ -33,7 +33,8 @@ int main(int argc, char *argv[])
     try {
         // The sound side is no part of the first picture: it is set up once that is on screen.
         player = std::make_unique<SoundPlayer>(SoundPlayer::StartLater);
-        panel = std::make_unique<Panel>(*player);
+        panel = std::make_unique<Panel>();
+        QObject::connect(panel.get(), &Panel::clipRequested, panel.get(), [sound = player.get()](int clip) { sound->play(clip); });
         app.setMainWindow(panel.get());
         terminations = std::make_unique<TerminationSignals>();
         QObject::connect(terminations.get(), &TerminationSignals::received, panel.get(), &QWidget::close);

@@ -4,6 +4,7 @@
 //   bench_decor_anim panel|reference SECONDS [RSS_INTERVAL_SECONDS]
 // Output: key=value pairs, the RSS samples on a line of their own. Figures
 // start after a warm-up of 3 s; frames counts the frame changes after it.
+#include "gifanimation.h"
 #include "panel.h"
 #include "soundplayer.h"
 
@@ -149,8 +150,9 @@ int main(int argc, char *argv[])
     std::unique_ptr<FrameClock> clock;
     if (panel) {
         player = std::make_unique<SoundPlayer>();
-        auto form = std::make_unique<Panel>(*player);
-        GifAnimation *animator = form->RxGIFAnimator1;
+        auto form = std::make_unique<Panel>();
+        QObject::connect(form.get(), &Panel::clipRequested, form.get(), [sound = player.get()](int clip) { sound->play(clip); });
+        auto *animator = form->findChild<GifAnimation *>(QStringLiteral("laughAnimation"));
         clock = std::make_unique<FrameClock>(
             animator, seconds, [animator] { return animator->frameIndex(); },
             [animator] { return animator->period(); });

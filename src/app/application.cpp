@@ -122,7 +122,7 @@ void Application::setMainWindow(QWidget *window)
 
 QIcon Application::mainIcon(const QString &path)
 {
-    QImageReader reader(path, "ICO");
+    QImageReader reader(path, "PNG");
     reader.setAutoDetectImageFormat(false);
     const QImage image = reader.read();
     if (image.isNull())

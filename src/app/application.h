@@ -22,7 +22,7 @@ public:
     // The window an error box belongs to; it takes the application's title.
     void setMainWindow(QWidget *window);
 
-    static QIcon mainIcon(const QString &path = QStringLiteral(":/icon/mainicon.ico"));
+    static QIcon mainIcon(const QString &path = QStringLiteral(":/icon/glimo.png"));
 
     bool notify(QObject *receiver, QEvent *event) override;
 

@@ -1,9 +1,9 @@
 #include "panel.h"
+#include "ui_panel.h"
 
+#include "laughs.h"
 #include "panelaccessible.h"
-#include "picturebuttonaccessible.h"
 #include "shadowlabelaccessible.h"
-#include "soundplayer.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -21,8 +21,6 @@ QAccessibleInterface *accessibleControl(const QString &className, QObject *objec
 {
     if (className == QLatin1String("Panel"))
         return new PanelAccessible(static_cast<Panel *>(object));
-    if (className == QLatin1String("PictureButton"))
-        return new PictureButtonAccessible(static_cast<PictureButton *>(object));
     if (className == QLatin1String("ShadowLabel"))
         return new ShadowLabelAccessible(static_cast<ShadowLabel *>(object));
     if (className == QLatin1String("GifAnimation"))
@@ -32,21 +30,24 @@ QAccessibleInterface *accessibleControl(const QString &className, QObject *objec
 
 } // namespace
 
-Panel::Panel(SoundPlayer &player, QWidget *parent) : QWidget(parent)
+Panel::Panel(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::Panel>())
 {
     // Before the controls exist, so that none is ever described without it.
     QAccessible::installFactory(accessibleControl);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setupUi(this);
+    ui->setupUi(this);
     adaptToDisplay();
     setFixedSize(size());
     keepLabelInsideFrame();
 
-    const std::array faces{SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5};
-    for (int clip = 1; clip <= int(faces.size()); ++clip)
-        connect(faces[clip - 1], &PictureButton::clicked, this, [&player, clip] { player.play(clip); });
-    connect(SpeedButton6, &PictureButton::clicked, this, &QWidget::close);
+    const std::array faces{ui->faceButton1, ui->faceButton2, ui->faceButton3, ui->faceButton4, ui->faceButton5};
+    static_assert(faces.size() == Laughs::Count, "one face a laugh");
+    for (int clip = 1; clip <= Laughs::Count; ++clip)
+        connect(faces[clip - 1], &PictureButton::clicked, this, [this, clip] { emit clipRequested(clip); });
+    connect(ui->exitButton, &PictureButton::clicked, this, &QWidget::close);
 }
+
+Panel::~Panel() = default;
 
 QColor Panel::color() const
 {
@@ -60,15 +61,15 @@ void Panel::setColor(const QColor &color)
     setPalette(p);
 }
 
-int Panel::fontHeight() const
+int Panel::fontPixelSize() const
 {
-    return -font().pixelSize();
+    return font().pixelSize();
 }
 
-void Panel::setFontHeight(int height)
+void Panel::setFontPixelSize(int pixels)
 {
     QFont f = font();
-    f.setPixelSize(std::abs(height));
+    f.setPixelSize(pixels);
     setFont(f);
 }
 
@@ -85,7 +86,7 @@ void Panel::adaptToDisplay()
     const int dpi = qRound(screen->logicalDotsPerInchY());
     if (dpi == DesignDpi)
         return;
-    setFontHeight(int(std::lround(double(fontHeight()) * dpi / DesignDpi)));
+    setFontPixelSize(int(std::lround(double(fontPixelSize()) * dpi / DesignDpi)));
     const int h = int(std::lround(double(DesignTextHeight) * dpi / DesignDpi));
     if (h != DesignTextHeight)
         scaleToTextHeight(h);
@@ -96,20 +97,20 @@ void Panel::adaptToDisplay()
 void Panel::keepLabelInsideFrame()
 {
     constexpr int FrameLines = 2;
-    RxLabel1->setMaximumSize(width() - FrameLines - RxLabel1->x(), height() - FrameLines - RxLabel1->y());
+    ui->creditLabel->setMaximumSize(width() - FrameLines - ui->creditLabel->x(), height() - FrameLines - ui->creditLabel->y());
 }
 
 void Panel::scaleToTextHeight(int h)
 {
     const auto scaled = [h](int v) { return int(std::lround(double(v) * h / DesignTextHeight)); };
-    RxLabel1->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    ui->creditLabel->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     for (QWidget *control : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         const QRect r = control->geometry();
         const int left = scaled(r.x());
         const int top = scaled(r.y());
         control->setGeometry(left, top, scaled(r.x() + r.width()) - left, scaled(r.y() + r.height()) - top);
     }
-    RxLabel1->setFontHeight(scaled(RxLabel1->fontHeight()));
+    ui->creditLabel->setFontPixelSize(scaled(ui->creditLabel->fontPixelSize()));
     setFixedSize(scaled(width()), scaled(height()));
     keepLabelInsideFrame();
 }

@@ -1,33 +1,39 @@
 #pragma once
 
-#include "ui_panel.h"
-
 #include <QWidget>
 
-class SoundPlayer;
+#include <memory>
 
-// The program's only window, holding the nine controls described in panel.ui. The five face
-// buttons play their clips on the given player, which must outlive the panel; the exit button
-// closes the panel.
-class Panel : public QWidget, public Ui::Panel
+namespace Ui {
+class Panel;
+}
+
+// The program's only window, holding the controls described in panel.ui: a face button asks
+// for its laugh (face n, laugh n, counted from 1), the exit button closes the panel, and
+// closing it ends the program.
+class Panel : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QColor color READ color WRITE setColor)
-    Q_PROPERTY(int fontHeight READ fontHeight WRITE setFontHeight)
+    Q_PROPERTY(int fontPixelSize READ fontPixelSize WRITE setFontPixelSize)
 
 public:
     static constexpr int DesignDpi = 96;
     static constexpr int DesignTextHeight = 13;
 
-    explicit Panel(SoundPlayer &player, QWidget *parent = nullptr);
+    explicit Panel(QWidget *parent = nullptr);
+    ~Panel() override;
 
     QColor color() const;
     void setColor(const QColor &color);
-    int fontHeight() const;
-    void setFontHeight(int height);
+    int fontPixelSize() const;
+    void setFontPixelSize(int pixels);
 
     // Rescales the layout for a display whose text height is h pixels instead of 13.
     void scaleToTextHeight(int h);
+
+signals:
+    void clipRequested(int clip);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -35,4 +41,6 @@ protected:
 private:
     void adaptToDisplay();
     void keepLabelInsideFrame();
+
+    std::unique_ptr<Ui::Panel> ui;
 };

@@ -1,7 +1,6 @@
 #include "picturebutton.h"
 
 #include <QImageReader>
-#include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -9,38 +8,41 @@ namespace {
 constexpr int FrameWidth = 2;
 }
 
-PictureButton::PictureButton(QWidget *parent) : QWidget(parent)
+PictureButton::PictureButton(QWidget *parent) : QAbstractButton(parent)
 {
     setFocusPolicy(Qt::NoFocus);
 }
 
-void PictureButton::setGlyph(const QString &path)
+void PictureButton::setPicture(const QString &path)
 {
-    m_glyphPath = path;
-    updatePicture();
+    m_picturePath = path;
+    m_imageRead = false;
+    update();
 }
 
-void PictureButton::setNumGlyphs(int count)
+void PictureButton::setImageCount(int count)
 {
-    m_numGlyphs = qMax(1, count);
-    updatePicture();
+    m_imageCount = qMax(1, count);
+    m_imageRead = false;
+    update();
 }
 
-// The first image of the strip, with every pixel of its bottom-left pixel's colour made see-through.
-void PictureButton::updatePicture()
+const QImage &PictureButton::shownImage() const
 {
-    m_picture = QImage();
-    QImageReader reader(m_glyphPath, "BMP");
+    if (m_imageRead)
+        return m_image;
+    m_imageRead = true;
+    m_image = QImage();
+    QImageReader reader(m_picturePath, "BMP");
     reader.setAutoDetectImageFormat(false);
     const QImage strip = reader.read();
     if (strip.isNull()) {
-        if (!m_glyphPath.isEmpty())
-            qWarning("glimo: cannot read the picture %s", qPrintable(m_glyphPath));
-        update();
-        return;
+        if (!m_picturePath.isEmpty())
+            qWarning("glimo: cannot read the picture %s", qPrintable(m_picturePath));
+        return m_image;
     }
-    const int imageWidth = strip.width() / m_numGlyphs;
-    QImage image = strip.copy(0, 0, imageWidth, strip.height()).convertToFormat(QImage::Format_ARGB32);
+    QImage image = strip.copy(0, 0, strip.width() / m_imageCount, strip.height())
+                       .convertToFormat(QImage::Format_ARGB32);
     const QRgb key = image.pixel(0, image.height() - 1);
     for (int y = 0; y < image.height(); ++y) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -49,25 +51,26 @@ void PictureButton::updatePicture()
                 line[x] = 0;
         }
     }
-    m_picture = image;
-    update();
+    m_image = image;
+    return m_image;
 }
 
-QPoint PictureButton::glyphPosition() const
+QPoint PictureButton::picturePosition() const
 {
     const QSize inner = size() - QSize(2 * FrameWidth, 2 * FrameWidth);
-    return {FrameWidth + (inner.width() - m_picture.width() + 1) / 2,
-            FrameWidth + (inner.height() - m_picture.height() + 1) / 2};
+    const QImage &image = shownImage();
+    return {FrameWidth + (inner.width() - image.width() + 1) / 2,
+            FrameWidth + (inner.height() - image.height() + 1) / 2};
 }
 
 void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const bool pressed = isPressedLook();
     const QBrush face = palette().button();
-    qDrawWinButton(&painter, rect(), palette(), pressed, &face);
-    if (!m_picture.isNull())
-        painter.drawImage(glyphPosition() + (pressed ? QPoint(1, 1) : QPoint()), m_picture);
+    qDrawWinButton(&painter, rect(), palette(), isDown(), &face);
+    const QImage &image = shownImage();
+    if (!image.isNull())
+        painter.drawImage(picturePosition() + (isDown() ? QPoint(1, 1) : QPoint()), image);
 }
 
 bool PictureButton::event(QEvent *event)
@@ -85,44 +88,5 @@ bool PictureButton::event(QEvent *event)
     default:
         break;
     }
-    return QWidget::event(event);
-}
-
-void PictureButton::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_tracking = true;
-    m_inside = true;
-    update();
-}
-
-void PictureButton::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_tracking)
-        setInside(rect().contains(event->position().toPoint()));
-}
-
-void PictureButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!m_tracking || event->button() != Qt::LeftButton)
-        return;
-    const bool inside = rect().contains(event->position().toPoint());
-    m_tracking = false;
-    if (inside)
-        click();
-}
-
-void PictureButton::click()
-{
-    update();
-    emit clicked();
-}
-
-void PictureButton::setInside(bool inside)
-{
-    if (inside == m_inside)
-        return;
-    m_inside = inside;
-    update();
+    return QAbstractButton::event(event);
 }

@@ -1,50 +1,40 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QImage>
-#include <QWidget>
 
-// A small raised push button showing a picture. It never takes the focus; a click is
-// a left press and a left release both inside the button.
-class PictureButton : public QWidget
+// A small raised push button showing a picture, drawn like the desktop's push button and sunk
+// by one pixel while it is down. The picture file may hold several images side by side; the
+// first is shown, with every pixel of its bottom-left pixel's colour see-through.
+class PictureButton : public QAbstractButton
 {
     Q_OBJECT
-    Q_PROPERTY(QString glyph READ glyph WRITE setGlyph)
-    Q_PROPERTY(int numGlyphs READ numGlyphs WRITE setNumGlyphs)
+    Q_PROPERTY(QString picture READ picture WRITE setPicture)
+    Q_PROPERTY(int imageCount READ imageCount WRITE setImageCount)
 
 public:
     explicit PictureButton(QWidget *parent = nullptr);
 
-    QString glyph() const { return m_glyphPath; }
-    void setGlyph(const QString &path);
-    int numGlyphs() const { return m_numGlyphs; }
-    void setNumGlyphs(int count);
+    QString picture() const { return m_picturePath; }
+    void setPicture(const QString &path);
+    // How many images the picture file holds side by side.
+    int imageCount() const { return m_imageCount; }
+    void setImageCount(int count);
 
-    bool isPressedLook() const { return m_tracking && m_inside; }
     // Where the picture's top-left corner lies in the raised look.
-    QPoint glyphPosition() const;
-
-public slots:
-    // What a click does once it is made, whether by the pointer or by a screen reader.
-    void click();
-
-signals:
-    void clicked();
+    QPoint picturePosition() const;
 
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    void updatePicture();
-    void setInside(bool inside);
+    const QImage &shownImage() const;
 
-    QString m_glyphPath;
-    int m_numGlyphs = 1;
-    QImage m_picture;
-    bool m_tracking = false;
-    bool m_inside = false;
+    QString m_picturePath;
+    int m_imageCount = 1;
+    // Read when first needed, so that setting the path and the count reads the file once.
+    mutable QImage m_image;
+    mutable bool m_imageRead = false;
     bool m_hintShown = false;
 };

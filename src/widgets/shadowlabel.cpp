@@ -25,18 +25,18 @@ void ShadowLabel::setCaption(const QString &text)
     update();
 }
 
-int ShadowLabel::fontHeight() const
+int ShadowLabel::fontPixelSize() const
 {
     const QFont f = font();
-    return f.pixelSize() > 0 ? -f.pixelSize() : -QFontMetrics(f).ascent();
+    return f.pixelSize() > 0 ? f.pixelSize() : QFontMetrics(f).ascent();
 }
 
-void ShadowLabel::setFontHeight(int height)
+void ShadowLabel::setFontPixelSize(int pixels)
 {
-    if (height == 0)
+    if (pixels <= 0)
         return;
     QFont f = font();
-    f.setPixelSize(qAbs(height));
+    f.setPixelSize(pixels);
     setFont(f);
 }
 

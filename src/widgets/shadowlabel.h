@@ -9,7 +9,7 @@ class ShadowLabel : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(QString caption READ caption WRITE setCaption)
-    Q_PROPERTY(int fontHeight READ fontHeight WRITE setFontHeight)
+    Q_PROPERTY(int fontPixelSize READ fontPixelSize WRITE setFontPixelSize)
     Q_PROPERTY(QColor textColor READ textColor WRITE setTextColor)
     Q_PROPERTY(QColor shadowColor READ shadowColor WRITE setShadowColor RESET resetShadowColor)
     Q_PROPERTY(int shadowSize READ shadowSize WRITE setShadowSize)
@@ -20,9 +20,9 @@ public:
     QString caption() const { return m_caption; }
     void setCaption(const QString &text);
 
-    // Negative: the character height in pixels, as stored (-11 is 11 pixels).
-    int fontHeight() const;
-    void setFontHeight(int height);
+    // The text's size in pixels; a size not in pixels is read as the font's ascent.
+    int fontPixelSize() const;
+    void setFontPixelSize(int pixels);
 
     QColor textColor() const { return m_textColor; }
     void setTextColor(const QColor &color);

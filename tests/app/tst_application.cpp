@@ -139,7 +139,7 @@ void TestApplication::startupErrorText()
 void TestApplication::mainIconFallsBack()
 {
     QVERIFY(Application::mainIcon().availableSizes().contains(QSize(32, 32)));
-    QVERIFY(!Application::mainIcon(":/missing/icon.ico").isNull());
+    QVERIFY(!Application::mainIcon(":/missing/icon.png").isNull());
 }
 
 int main(int argc, char *argv[])

@@ -2,7 +2,6 @@
 // prints, as one JSON object, where it stands and which screen is the primary one.
 #include "application.h"
 #include "panel.h"
-#include "soundplayer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,8 +13,7 @@ int main(int argc, char *argv[])
 {
     Application::prepareEnvironment();
     Application app(argc, argv);
-    SoundPlayer player;
-    Panel panel(player);
+    Panel panel;
     panel.show();
     QCoreApplication::processEvents();
 

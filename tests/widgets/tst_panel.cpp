@@ -1,12 +1,11 @@
 #include "application.h"
-#include "hintstyle.h"
-#include "panel.h"
-#include "soundplayer.h"
+#include "panelfixture.h"
 
 #include <QImage>
 #include <QPainter>
 #include <qdrawutil.h>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -60,33 +59,34 @@ private slots:
     void exitButtonShowsFirstImage();
     void pressTracking_data();
     void pressTracking();
+    void facesAskForTheirLaughs_data();
+    void facesAskForTheirLaughs();
     void onlyExitButtonHasHint();
     void densityScaling();
     // Last: once the application has been told to exit, no further event loop runs.
     void closeEndsLoopAfterQueuedEvents();
 
 private:
-    SoundPlayer m_player;
+    PanelFixture m_fixture;
     Panel *m_form = nullptr;
 };
 
 void TestPanel::init()
 {
-    m_form = new Panel(m_player);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    m_form = m_fixture.show();
+    QVERIFY(m_form);
 }
 
 void TestPanel::cleanup()
 {
-    delete m_form;
+    m_fixture.close();
     m_form = nullptr;
 }
 
 void TestPanel::layoutMatchesTable()
 {
     QCOMPARE(m_form->logicalDpiY(), Panel::DesignDpi);
-    QCOMPARE(m_form->objectName(), QStringLiteral("Form1"));
+    QCOMPARE(m_form->objectName(), QStringLiteral("Panel"));
     QCOMPARE(m_form->pos(), QPoint(573, 31));
     QCOMPARE(m_form->size(), QSize(138, 97));
     QCOMPARE(m_form->frameGeometry().size(), QSize(138, 97));
@@ -95,11 +95,11 @@ void TestPanel::layoutMatchesTable()
     QVERIFY(m_form->windowFlags() & Qt::WindowStaysOnTopHint);
 
     const QList<QPair<QWidget *, QRect>> table = {
-        {m_form->Bevel1, {0, 0, 138, 97}},        {m_form->RxGIFAnimator1, {4, 18, 100, 61}},
-        {m_form->RxLabel1, {22, 78, 0, 0}},       {m_form->SpeedButton1, {6, 6, 23, 22}},
-        {m_form->SpeedButton2, {32, 6, 23, 22}},  {m_form->SpeedButton3, {58, 6, 23, 22}},
-        {m_form->SpeedButton4, {84, 6, 23, 22}},  {m_form->SpeedButton5, {110, 6, 23, 22}},
-        {m_form->SpeedButton6, {110, 38, 23, 22}},
+        {m_fixture.frame(), {0, 0, 138, 97}},        {m_fixture.laughAnimation(), {4, 18, 100, 61}},
+        {m_fixture.creditLabel(), {22, 78, 0, 0}},       {m_fixture.faceButton(1), {6, 6, 23, 22}},
+        {m_fixture.faceButton(2), {32, 6, 23, 22}},  {m_fixture.faceButton(3), {58, 6, 23, 22}},
+        {m_fixture.faceButton(4), {84, 6, 23, 22}},  {m_fixture.faceButton(5), {110, 6, 23, 22}},
+        {m_fixture.exitButton(), {110, 38, 23, 22}},
     };
     const QObjectList stacking = m_form->children();
     int previous = -1;
@@ -157,27 +157,27 @@ void TestPanel::labelStaysInsideFrame()
 
     if (textHeight != Panel::DesignTextHeight)
         m_form->scaleToTextHeight(textHeight);
-    QFont font = m_form->RxLabel1->font();
+    QFont font = m_fixture.creditLabel()->font();
     if (!family.isEmpty())
         font.setFamilies({family});
     font.setPixelSize(pixelSize);
-    m_form->RxLabel1->setFont(font);
+    m_fixture.creditLabel()->setFont(font);
 
     const QRect inside = m_form->rect().adjusted(2, 2, -2, -2);
-    QVERIFY2(inside.contains(m_form->RxLabel1->geometry()), qPrintable(QStringLiteral("label at %1,%2 %3 x %4")
-            .arg(m_form->RxLabel1->x()).arg(m_form->RxLabel1->y())
-            .arg(m_form->RxLabel1->width()).arg(m_form->RxLabel1->height())));
+    QVERIFY2(inside.contains(m_fixture.creditLabel()->geometry()), qPrintable(QStringLiteral("label at %1,%2 %3 x %4")
+            .arg(m_fixture.creditLabel()->x()).arg(m_fixture.creditLabel()->y())
+            .arg(m_fixture.creditLabel()->width()).arg(m_fixture.creditLabel()->height())));
 
     const QImage image = m_form->grab().toImage();
     const QRgb highlight = m_form->palette().color(QPalette::Light).rgb();
     const QRgb shadow = m_form->palette().color(QPalette::Dark).rgb();
     const int right = m_form->width() - 1;
     const int bottom = m_form->height() - 1;
-    for (int y = m_form->RxLabel1->y(); y < bottom; ++y) {
+    for (int y = m_fixture.creditLabel()->y(); y < bottom; ++y) {
         QCOMPARE(pixelAt(image, {right - 1, y}), highlight);
         QCOMPARE(pixelAt(image, {right, y}), shadow);
     }
-    for (int x = m_form->RxLabel1->x(); x < right; ++x) {
+    for (int x = m_fixture.creditLabel()->x(); x < right; ++x) {
         QCOMPARE(pixelAt(image, {x, bottom - 1}), highlight);
         QCOMPARE(pixelAt(image, {x, bottom}), shadow);
     }
@@ -187,14 +187,14 @@ void TestPanel::hitTesting_data()
 {
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<QString>("control");
-    QTest::newRow("button over picture") << QPoint(10, 20) << "SpeedButton1";
-    QTest::newRow("button 4 over picture") << QPoint(103, 27) << "SpeedButton4";
-    QTest::newRow("picture") << QPoint(50, 50) << "RxGIFAnimator1";
-    QTest::newRow("label over picture") << QPoint(50, 78) << "RxLabel1";
-    QTest::newRow("frame") << QPoint(125, 92) << "Bevel1";
-    QTest::newRow("frame right of the label") << QPoint(135, 80) << "Bevel1";
-    QTest::newRow("exit button") << QPoint(132, 59) << "SpeedButton6";
-    QTest::newRow("just outside exit button") << QPoint(133, 59) << "Bevel1";
+    QTest::newRow("button over picture") << QPoint(10, 20) << "faceButton1";
+    QTest::newRow("button 4 over picture") << QPoint(103, 27) << "faceButton4";
+    QTest::newRow("picture") << QPoint(50, 50) << "laughAnimation";
+    QTest::newRow("label over picture") << QPoint(50, 78) << "creditLabel";
+    QTest::newRow("frame") << QPoint(125, 92) << "frame";
+    QTest::newRow("frame right of the label") << QPoint(135, 80) << "frame";
+    QTest::newRow("exit button") << QPoint(132, 59) << "exitButton";
+    QTest::newRow("just outside exit button") << QPoint(133, 59) << "frame";
 }
 
 void TestPanel::hitTesting()
@@ -213,9 +213,9 @@ void TestPanel::buttonLook()
     const QImage picture = testPicture(key);
     QVERIFY(picture.save(dir.filePath("face.bmp")));
 
-    PictureButton *button = m_form->SpeedButton1;
-    button->setGlyph(dir.filePath("face.bmp"));
-    QCOMPARE(button->glyphPosition(), QPoint(4, 3));
+    PictureButton *button = m_fixture.faceButton(1);
+    button->setPicture(dir.filePath("face.bmp"));
+    QCOMPARE(button->picturePosition(), QPoint(4, 3));
 
     QImage face(23, 22, QImage::Format_RGB32);
     for (bool pressed : {false, true}) {
@@ -250,9 +250,9 @@ void TestPanel::exitButtonShowsFirstImage()
     strip.setPixel(24, 7, qRgb(127, 127, 127));
     QVERIFY(strip.save(dir.filePath("exit.bmp")));
 
-    PictureButton *button = m_form->SpeedButton6;
-    button->setGlyph(dir.filePath("exit.bmp"));
-    QCOMPARE(button->numGlyphs(), 2);
+    PictureButton *button = m_fixture.exitButton();
+    button->setPicture(dir.filePath("exit.bmp"));
+    QCOMPARE(button->imageCount(), 2);
     const QImage shot = button->grab().toImage();
     QCOMPARE(shot.pixel(QPoint(4, 3) + QPoint(8, 7)), qRgb(255, 0, 0));
     QCOMPARE(shot.pixelColor(4, 3), button->palette().color(QPalette::Button));
@@ -291,8 +291,8 @@ void TestPanel::pressTracking()
     QFETCH(int, clicks2);
     QFETCH(bool, pressedLook);
 
-    QSignalSpy spy1(m_form->SpeedButton1, &PictureButton::clicked);
-    QSignalSpy spy2(m_form->SpeedButton2, &PictureButton::clicked);
+    QSignalSpy spy1(m_fixture.faceButton(1), &PictureButton::clicked);
+    QSignalSpy spy2(m_fixture.faceButton(2), &PictureButton::clicked);
     QWindow *window = m_form->windowHandle();
     for (const PointerStep &step : steps) {
         switch (step.kind) {
@@ -312,17 +312,34 @@ void TestPanel::pressTracking()
     }
     QCOMPARE(spy1.count(), clicks1);
     QCOMPARE(spy2.count(), clicks2);
-    QCOMPARE(m_form->SpeedButton1->isPressedLook(), pressedLook);
-    QVERIFY(!m_form->SpeedButton2->isPressedLook());
+    QCOMPARE(m_fixture.faceButton(1)->isDown(), pressedLook);
+    QVERIFY(!m_fixture.faceButton(2)->isDown());
     if (steps.last().kind == PointerStep::Press || steps.last().kind == PointerStep::Move)
         QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(80, 90));
+}
+
+void TestPanel::facesAskForTheirLaughs_data()
+{
+    QTest::addColumn<int>("face");
+    for (int n = 1; n <= 5; ++n)
+        QTest::addRow("face %d", n) << n;
+}
+
+// Face n asks for laugh n, once a click; the panel itself plays nothing.
+void TestPanel::facesAskForTheirLaughs()
+{
+    QFETCH(int, face);
+    QSignalSpy asked(m_form, &Panel::clipRequested);
+    QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, m_fixture.faceButton(face)->geometry().center());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).at(0).toInt(), face);
 }
 
 void TestPanel::onlyExitButtonHasHint()
 {
     for (QWidget *control : m_form->findChildren<QWidget *>())
-        QCOMPARE(control->toolTip(), control == m_form->SpeedButton6 ? QStringLiteral("Esci") : QString());
-    QCOMPARE(m_form->SpeedButton6->toolTipDuration(), HintStyle::VisibleTime);
+        QCOMPARE(control->toolTip(), control == m_fixture.exitButton() ? QStringLiteral("Esci") : QString());
+    QCOMPARE(m_fixture.exitButton()->toolTipDuration(), 2500);
     QCOMPARE(qApp->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
 }
 
@@ -331,11 +348,11 @@ void TestPanel::densityScaling()
     m_form->scaleToTextHeight(16);
     QCOMPARE(m_form->size(), QSize(170, 119));
     QCOMPARE(m_form->pos(), QPoint(573, 31));
-    QCOMPARE(m_form->SpeedButton6->geometry(), QRect(135, 47, 29, 27));
-    QCOMPARE(m_form->Bevel1->geometry(), QRect(0, 0, 170, 119));
-    QCOMPARE(m_form->RxLabel1->pos(), QPoint(27, 96));
-    QCOMPARE(m_form->RxLabel1->property("fontHeight").toInt(), -14);
-    QCOMPARE(m_form->RxGIFAnimator1->pos(), QPoint(5, 22));
+    QCOMPARE(m_fixture.exitButton()->geometry(), QRect(135, 47, 29, 27));
+    QCOMPARE(m_fixture.frame()->geometry(), QRect(0, 0, 170, 119));
+    QCOMPARE(m_fixture.creditLabel()->pos(), QPoint(27, 96));
+    QCOMPARE(m_fixture.creditLabel()->property("fontPixelSize").toInt(), 14);
+    QCOMPARE(m_fixture.laughAnimation()->pos(), QPoint(5, 22));
 }
 
 void TestPanel::closeEndsLoopAfterQueuedEvents()
@@ -343,7 +360,7 @@ void TestPanel::closeEndsLoopAfterQueuedEvents()
     QEventLoop loop;
     bool visibleAfterClose = false;
     QTimer::singleShot(0, this, [&] {
-        QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, m_form->SpeedButton6->geometry().center());
+        QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, m_fixture.exitButton()->geometry().center());
         // Closing does not hide the panel: it stays until the program cleans up.
         visibleAfterClose = m_form->isVisible();
     });

@@ -1,6 +1,5 @@
 #include "gifmovie.h"
-#include "panel.h"
-#include "soundplayer.h"
+#include "panelfixture.h"
 
 #include <QFile>
 #include <QScreen>
@@ -37,7 +36,7 @@ private:
     QList<QWidget *> controlsAbove() const;
 
     GifMovie m_movie;
-    SoundPlayer m_player;
+    PanelFixture m_fixture;
     Panel *m_form = nullptr;
 };
 
@@ -52,14 +51,13 @@ void TestPanelDecorations::initTestCase()
 
 void TestPanelDecorations::init()
 {
-    m_form = new Panel(m_player);
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form));
+    m_form = m_fixture.show();
+    QVERIFY(m_form);
 }
 
 void TestPanelDecorations::cleanup()
 {
-    delete m_form;
+    m_fixture.close();
     m_form = nullptr;
 }
 
@@ -70,13 +68,13 @@ QImage TestPanelDecorations::onScreen() const
 
 QList<QWidget *> TestPanelDecorations::controlsAbove() const
 {
-    return {m_form->RxLabel1, m_form->SpeedButton1, m_form->SpeedButton2, m_form->SpeedButton3,
-            m_form->SpeedButton4};
+    return {m_fixture.creditLabel(), m_fixture.faceButton(1), m_fixture.faceButton(2), m_fixture.faceButton(3),
+            m_fixture.faceButton(4)};
 }
 
 QString TestPanelDecorations::areaMismatch(const QImage &shot, int frame) const
 {
-    const QRect area = m_form->RxGIFAnimator1->geometry();
+    const QRect area = m_fixture.laughAnimation()->geometry();
     const QImage picture = m_movie.frame(frame);
     const QList<QWidget *> above = controlsAbove();
     for (int y = area.top(); y <= area.bottom(); ++y) {
@@ -99,7 +97,7 @@ QString TestPanelDecorations::areaMismatch(const QImage &shot, int frame) const
 
 void TestPanelDecorations::startsAtFirstFrame()
 {
-    GifAnimation *animator = m_form->RxGIFAnimator1;
+    GifAnimation *animator = m_fixture.laughAnimation();
     QCOMPARE(animator->frameIndex(), 0);
     QCOMPARE(animator->geometry(), QRect(4, 18, 100, 61));
     QVERIFY(animator->animate());
@@ -114,7 +112,7 @@ void TestPanelDecorations::startsAtFirstFrame()
 
 void TestPanelDecorations::everyAdvanceShowsItsFrameUnderTheControls()
 {
-    GifAnimation *animator = m_form->RxGIFAnimator1;
+    GifAnimation *animator = m_fixture.laughAnimation();
     animator->setAnimate(false);
     QList<QImage> looks;
     for (QWidget *control : controlsAbove())
@@ -139,7 +137,7 @@ void TestPanelDecorations::everyAdvanceShowsItsFrameUnderTheControls()
 
 void TestPanelDecorations::repaintWithoutAdvanceShowsSameFrame()
 {
-    GifAnimation *animator = m_form->RxGIFAnimator1;
+    GifAnimation *animator = m_fixture.laughAnimation();
     animator->setAnimate(false);
     for (int i = 0; i < 4; ++i)
         animator->advance();
@@ -156,7 +154,7 @@ void TestPanelDecorations::repaintWithoutAdvanceShowsSameFrame()
 // window colour to its right.
 void TestPanelDecorations::creditLabel()
 {
-    ShadowLabel *label = m_form->RxLabel1;
+    ShadowLabel *label = m_fixture.creditLabel();
     QCOMPARE(label->caption(), QStringLiteral("by Brocadelli - 2001"));
     QFont font = label->font();
     QVERIFY(font.italic());
@@ -168,8 +166,8 @@ void TestPanelDecorations::creditLabel()
     QCOMPARE(box, QRect(22, 78, text.width() + 2, metrics.height()));
     QVERIFY(box.right() < 136);
 
-    m_form->RxGIFAnimator1->setAnimate(false);
-    m_form->RxGIFAnimator1->advance();
+    m_fixture.laughAnimation()->setAnimate(false);
+    m_fixture.laughAnimation()->advance();
     const QImage shot = onScreen();
     const QRgb blue = qRgb(0, 0, 255);
     const QRgb highlight = label->shadowColor().rgb();
@@ -206,8 +204,8 @@ void TestPanelDecorations::creditLabel()
 void TestPanelDecorations::rescaledAreaTakesPictureSize()
 {
     m_form->scaleToTextHeight(16);
-    QCOMPARE(m_form->RxGIFAnimator1->geometry(), QRect(5, 22, 100, 75));
-    QCOMPARE(m_form->RxGIFAnimator1->frameIndex(), 0);
+    QCOMPARE(m_fixture.laughAnimation()->geometry(), QRect(5, 22, 100, 75));
+    QCOMPARE(m_fixture.laughAnimation()->frameIndex(), 0);
 }
 
 QTEST_MAIN(TestPanelDecorations)

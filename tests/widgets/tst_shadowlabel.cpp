@@ -19,7 +19,7 @@ void applyStoredSettings(ShadowLabel &label)
     font.setFamilies({QStringLiteral("Liberation Sans")});
     font.setItalic(true);
     label.setFont(font);
-    label.setFontHeight(-11);
+    label.setFontPixelSize(11);
     label.setTextColor(TextColour);
     label.setCaption(Credit);
 }
@@ -57,7 +57,7 @@ void TestShadowLabel::storedSettings()
 
     QCOMPARE(label.pos(), QPoint(22, 78));
     QCOMPARE(label.font().pixelSize(), 11);
-    QCOMPARE(label.fontHeight(), -11);
+    QCOMPARE(label.fontPixelSize(), 11);
     QVERIFY(label.font().italic());
     QCOMPARE(label.textColor(), TextColour);
     QCOMPARE(label.shadowColor(), label.palette().color(QPalette::Light));
@@ -97,7 +97,7 @@ void TestShadowLabel::remeasuredOnFontChanges()
     applyStoredSettings(label);
     const QSize stored = label.size();
 
-    label.setFontHeight(-22);
+    label.setFontPixelSize(22);
     QCOMPARE(label.font().pixelSize(), 22);
     QVERIFY(label.width() > stored.width() * 3 / 2);
     QCOMPARE(label.size(), boxFor(label, Credit));

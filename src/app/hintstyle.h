@@ -10,7 +10,6 @@ class HintStyle : public QProxyStyle
 public:
     static constexpr int ShowDelay = 500;
     static constexpr int SwitchDelay = 0;
-    static constexpr int VisibleTime = 2500;
 
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr, const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
