@@ -4,8 +4,6 @@
 
 #include <QFile>
 
-#include <pulse/pulseaudio.h>
-
 #include <algorithm>
 #include <chrono>
 #include <iterator>
@@ -69,25 +67,25 @@ void SoundPlayer::startLoop()
         m_off.store(true, std::memory_order_relaxed);
         return;
     }
-    m_loop = pa_threaded_mainloop_new();
+    m_loop = pulse::pa_threaded_mainloop_new();
     if (!m_loop) {
         qWarning("Sound is off: cannot set up the sound thread");
         m_off.store(true, std::memory_order_relaxed);
         return;
     }
-    pa_threaded_mainloop_set_name(m_loop, "glimo-sound");
-    pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
+    pulse::pa_threaded_mainloop_set_name(m_loop, "glimo-sound");
+    pa_mainloop_api *api = pulse::pa_threaded_mainloop_get_api(m_loop);
     m_wakeEvent = api->io_new(api, m_wakeFd, PA_IO_EVENT_INPUT,
                               [](pa_mainloop_api *, pa_io_event *, int, pa_io_event_flags_t, void *self) {
                                   static_cast<SoundPlayer *>(self)->wake();
                               },
                               this);
-    if (pa_threaded_mainloop_start(m_loop) < 0) {
+    if (pulse::pa_threaded_mainloop_start(m_loop) < 0) {
         qWarning("Sound is off: cannot start the sound thread");
         m_off.store(true, std::memory_order_relaxed);
         api->io_free(m_wakeEvent);
         m_wakeEvent = nullptr;
-        pa_threaded_mainloop_free(m_loop);
+        pulse::pa_threaded_mainloop_free(m_loop);
         m_loop = nullptr;
         return;
     }
@@ -104,14 +102,14 @@ SoundPlayer::~SoundPlayer()
     if (m_loop) {
         // The sound thread holds the lock only while it handles an event, and it never
         // waits for the server there, so this cannot hang even on a frozen server.
-        pa_threaded_mainloop_lock(m_loop);
+        pulse::pa_threaded_mainloop_lock(m_loop);
         stopStream();
         dropContext();
-        pa_mainloop_api *api = pa_threaded_mainloop_get_api(m_loop);
+        pa_mainloop_api *api = pulse::pa_threaded_mainloop_get_api(m_loop);
         api->io_free(m_wakeEvent);
-        pa_threaded_mainloop_unlock(m_loop);
-        pa_threaded_mainloop_stop(m_loop);
-        pa_threaded_mainloop_free(m_loop);
+        pulse::pa_threaded_mainloop_unlock(m_loop);
+        pulse::pa_threaded_mainloop_stop(m_loop);
+        pulse::pa_threaded_mainloop_free(m_loop);
     }
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
@@ -142,7 +140,7 @@ void SoundPlayer::request(int clip)
     m_pending = clip;
     m_pendingSince = nowMs();
 
-    if (m_stream && pa_stream_get_state(m_stream) == PA_STREAM_CREATING) {
+    if (m_stream && pulse::pa_stream_get_state(m_stream) == PA_STREAM_CREATING) {
         // The server cannot be told to end a stream before it has made it: the pending clip
         // starts once it has (streamChanged), however many clicks come meanwhile. A server that
         // takes too long is taken for hung; closing the connection ends the stream there.
@@ -154,7 +152,7 @@ void SoundPlayer::request(int clip)
     stopStream();
 
     if (m_context) {
-        const pa_context_state_t state = pa_context_get_state(m_context);
+        const pa_context_state_t state = pulse::pa_context_get_state(m_context);
         if (state == PA_CONTEXT_READY) {
             startPending();
             return;
@@ -168,20 +166,20 @@ void SoundPlayer::request(int clip)
 void SoundPlayer::connect()
 {
     dropContext();
-    pa_proplist *props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, ApplicationName);
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ID, ApplicationId);
-    pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, ApplicationId);
-    m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), nullptr, props);
-    pa_proplist_free(props);
+    pa_proplist *props = pulse::pa_proplist_new();
+    pulse::pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, ApplicationName);
+    pulse::pa_proplist_sets(props, PA_PROP_APPLICATION_ID, ApplicationId);
+    pulse::pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, ApplicationId);
+    m_context = pulse::pa_context_new_with_proplist(pulse::pa_threaded_mainloop_get_api(m_loop), nullptr, props);
+    pulse::pa_proplist_free(props);
     if (!m_context)
         return;
     m_connectStarted = nowMs();
-    pa_context_set_state_callback(
+    pulse::pa_context_set_state_callback(
             m_context, [](pa_context *, void *self) { static_cast<SoundPlayer *>(self)->contextChanged(); }, this);
     // A failure here is reported through the state callback as well, or the context stays
     // unconnected; either way the next play connects again.
-    pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
+    pulse::pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
 }
 
 void SoundPlayer::dropContext()
@@ -189,15 +187,15 @@ void SoundPlayer::dropContext()
     stopStream();
     if (!m_context)
         return;
-    pa_context_set_state_callback(m_context, nullptr, nullptr);
-    pa_context_disconnect(m_context);
-    pa_context_unref(m_context);
+    pulse::pa_context_set_state_callback(m_context, nullptr, nullptr);
+    pulse::pa_context_disconnect(m_context);
+    pulse::pa_context_unref(m_context);
     m_context = nullptr;
 }
 
 void SoundPlayer::contextChanged()
 {
-    switch (pa_context_get_state(m_context)) {
+    switch (pulse::pa_context_get_state(m_context)) {
     case PA_CONTEXT_READY:
         if (m_pending)
             startPending();
@@ -225,13 +223,13 @@ void SoundPlayer::startPending()
 
     const pa_sample_spec spec = {PA_SAMPLE_S16NE, uint32_t(wave.sampleRate()), 1};
     const char *name = n <= int(std::size(LaughNames)) ? LaughNames[n - 1] : "Laugh";
-    m_stream = pa_stream_new(m_context, name, &spec, nullptr);
+    m_stream = pulse::pa_stream_new(m_context, name, &spec, nullptr);
     if (!m_stream)
         return;
     m_streamClip = n;
     m_streamRequested = since;
     m_streamMade = nowMs();
-    pa_stream_set_state_callback(
+    pulse::pa_stream_set_state_callback(
             m_stream, [](pa_stream *s, void *self) { static_cast<SoundPlayer *>(self)->streamChanged(s); }, this);
 
     // The whole clip is written in one go as soon as the stream is ready, and playback starts
@@ -239,14 +237,14 @@ void SoundPlayer::startPending()
     // short, so that on a server that cannot rewind, the clip that cuts this one is not held
     // up behind it.
     const auto bytes = uint32_t(wave.samples().size());
-    const auto target = uint32_t(pa_usec_to_bytes(TargetLatencyUs, &spec));
+    const auto target = uint32_t(pulse::pa_usec_to_bytes(TargetLatencyUs, &spec));
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
     attr.tlength = target;
     attr.prebuf = std::min(bytes, target);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
-    if (pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+    if (pulse::pa_stream_connect_playback(m_stream, nullptr, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
         stopStream();
 }
 
@@ -254,7 +252,7 @@ void SoundPlayer::streamChanged(pa_stream *stream)
 {
     if (stream != m_stream)
         return;
-    switch (pa_stream_get_state(stream)) {
+    switch (pulse::pa_stream_get_state(stream)) {
     case PA_STREAM_READY: {
         if (m_pending) {
             // Cut while the server was making it: it ends unheard, and the latest click plays.
@@ -268,15 +266,15 @@ void SoundPlayer::streamChanged(pa_stream *stream)
         }
         const QByteArray &samples = clip(m_streamClip).samples();
         // The clips live as long as the player, so the server may take them without a copy.
-        pa_stream_write(stream, samples.constData(), size_t(samples.size()), [](void *) {}, 0, PA_SEEK_RELATIVE);
-        m_drain = pa_stream_drain(
+        pulse::pa_stream_write(stream, samples.constData(), size_t(samples.size()), [](void *) {}, 0, PA_SEEK_RELATIVE);
+        m_drain = pulse::pa_stream_drain(
                 stream, [](pa_stream *s, int, void *self) { static_cast<SoundPlayer *>(self)->drained(s); }, this);
         break;
     }
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
         stopStream();
-        if (m_pending && pa_context_get_state(m_context) == PA_CONTEXT_READY)
+        if (m_pending && pulse::pa_context_get_state(m_context) == PA_CONTEXT_READY)
             startPending();
         break;
     default:
@@ -288,7 +286,7 @@ void SoundPlayer::drained(pa_stream *stream)
 {
     if (stream != m_stream)
         return;
-    pa_operation_unref(m_drain);
+    pulse::pa_operation_unref(m_drain);
     m_drain = nullptr;
     stopStream();
 }
@@ -298,16 +296,16 @@ void SoundPlayer::drained(pa_stream *stream)
 void SoundPlayer::stopStream()
 {
     if (m_drain) {
-        pa_operation_cancel(m_drain);
-        pa_operation_unref(m_drain);
+        pulse::pa_operation_cancel(m_drain);
+        pulse::pa_operation_unref(m_drain);
         m_drain = nullptr;
     }
     if (!m_stream)
         return;
-    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-    if (pa_stream_get_state(m_stream) == PA_STREAM_READY)
-        pa_stream_disconnect(m_stream);
-    pa_stream_unref(m_stream);
+    pulse::pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    if (pulse::pa_stream_get_state(m_stream) == PA_STREAM_READY)
+        pulse::pa_stream_disconnect(m_stream);
+    pulse::pa_stream_unref(m_stream);
     m_stream = nullptr;
 }
 
