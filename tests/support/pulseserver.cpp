@@ -129,7 +129,7 @@ bool PulseServer::start()
         m_error = QStringLiteral("cannot create a temporary directory for the sound server");
         return false;
     }
-    if (isRunning())
+    if (isAlive())
         return true;
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -186,17 +186,14 @@ bool PulseServer::start()
             m_server.reset();
             return false;
         }
-        QProcess probe;
-        probe.setProcessEnvironment(clientEnvironment());
-        probe.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-        if (!probe.waitForStarted(2000)) {
-            m_error = QStringLiteral("cannot run pactl: %1").arg(probe.errorString());
+        QString error;
+        if (answers(2000, &error))
+            return true;
+        if (!error.isEmpty()) {
+            m_error = error;
             stop();
             return false;
         }
-        if (probe.waitForFinished(2000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
-            return true;
-        endProcess(probe);
         QThread::msleep(50);
     }
     m_error = QStringLiteral("pulseaudio did not answer within 10 s. Its log:\n%1").arg(logTail());
@@ -225,22 +222,38 @@ void PulseServer::kill()
 
 bool PulseServer::pause()
 {
-    return isRunning() && ::kill(pid_t(m_server->processId()), SIGSTOP) == 0;
+    return isAlive() && ::kill(pid_t(m_server->processId()), SIGSTOP) == 0;
 }
 
 bool PulseServer::resume()
 {
-    return isRunning() && ::kill(pid_t(m_server->processId()), SIGCONT) == 0;
+    return isAlive() && ::kill(pid_t(m_server->processId()), SIGCONT) == 0;
 }
 
-bool PulseServer::isRunning() const
+bool PulseServer::isAlive() const
 {
     return m_server && m_server->state() == QProcess::Running;
 }
 
+bool PulseServer::answers(int timeoutMs, QString *error) const
+{
+    QProcess probe;
+    probe.setProcessEnvironment(clientEnvironment());
+    probe.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+    if (!probe.waitForStarted(2000)) {
+        if (error)
+            *error = QStringLiteral("cannot run pactl: %1").arg(probe.errorString());
+        return false;
+    }
+    if (probe.waitForFinished(timeoutMs) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+        return true;
+    endProcess(probe);
+    return false;
+}
+
 qint64 PulseServer::pid() const
 {
-    return isRunning() ? m_server->processId() : 0;
+    return isAlive() ? m_server->processId() : 0;
 }
 
 bool PulseServer::startRecording()

@@ -18,6 +18,7 @@
 //
 // The server is stopped by the destructor. stop() and start() again reuse the same address.
 // pause()/resume() freeze and thaw the server (SIGSTOP/SIGCONT); kill() makes it die (SIGKILL).
+// A frozen server is alive but does not answer.
 //
 // Recording: startRecording() records the null sink's monitor as signed 16-bit mono at
 // sinkRate() and returns once samples flow; recording() returns what has been captured so far,
@@ -39,7 +40,11 @@ public:
     void kill();
     bool pause();
     bool resume();
-    bool isRunning() const;
+    // Its process exists, frozen or not.
+    bool isAlive() const;
+    // It answers a client (pactl info) within timeoutMs. When pactl itself cannot be run,
+    // *error says why.
+    bool answers(int timeoutMs = 2000, QString *error = nullptr) const;
     qint64 pid() const;
     QString errorString() const { return m_error; }
 

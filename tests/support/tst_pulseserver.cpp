@@ -62,20 +62,25 @@ void TestPulseServer::freezeKillAndRestart()
     const qint64 pid = server.pid();
     QVERIFY(pid > 0);
 
+    QVERIFY(server.answers());
     QVERIFY(server.pause());
-    QVERIFY(server.isRunning());
+    QVERIFY(server.isAlive());
+    QVERIFY2(!server.answers(500), "a frozen server answered");
     QVERIFY(server.resume());
+    QVERIFY(server.answers());
 
     server.kill();
-    QVERIFY(!server.isRunning());
+    QVERIFY(!server.isAlive());
+    QVERIFY2(!server.answers(), "a killed server answered");
     QVERIFY2(server.start(), qPrintable(server.errorString()));
     QCOMPARE(server.serverAddress(), address);
     QVERIFY(server.pid() != pid);
     QVERIFY2(server.startRecording(), qPrintable(server.errorString()));
 
     server.stop();
-    QVERIFY(!server.isRunning());
+    QVERIFY(!server.isAlive());
     QVERIFY2(server.start(), qPrintable(server.errorString()));
+    QVERIFY(server.answers());
 }
 
 void TestPulseServer::spans()
