@@ -8,12 +8,8 @@
 
 namespace ClipSamples {
 
-QList<qint16> of(int n)
+QList<qint16> fromWave(const QByteArray &wave)
 {
-    QFile file(QStringLiteral(GLIMO_CLIP_DIR "/%1.wav").arg(n));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray wave = file.readAll();
     for (qsizetype at = 12; at + 8 <= wave.size();) {
         const QByteArray id = wave.mid(at, 4);
         const qsizetype size = qFromLittleEndian<quint32>(wave.constData() + at + 4);
@@ -26,6 +22,14 @@ QList<qint16> of(int n)
         at += 8 + size + (size & 1);
     }
     return {};
+}
+
+QList<qint16> of(int n)
+{
+    QFile file(QStringLiteral(GLIMO_CLIP_DIR "/%1.wav").arg(n));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return fromWave(file.readAll());
 }
 
 QList<qint16> heardPart(const QList<qint16> &samples)
