@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for building (and, with "test", for testing;
-# with "sanitize", for the sanitizer build and its fuzz targets; with "package", for making and
-# checking the Debian package). Every name here exists on Debian 12 and on Debian 13.
+# with "sanitize", for the sanitizer build and its fuzz targets too; with "bench", for the
+# benchmarks; with "package", for making and checking the Debian package). Every name here
+# exists on Debian 12 and on Debian 13.
 set -euo pipefail
 
 # The panel's face comes from fonts-liberation2; the package depends on it too (cmake/Packaging.cmake).
@@ -10,14 +11,16 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxkbcommon-dev libpuls
           libgif-dev fonts-liberation2)
 checkers=(desktop-file-utils appstream)
 case "${1:-}" in
-test|sanitize)
+test|sanitize|bench)
     packages+=(libx11-dev libsm-dev libxcb1-dev xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils
                pulseaudio pulseaudio-utils dbus-daemon at-spi2-core "${checkers[@]}")
+    case $1 in
+    # The release's default Clang with its sanitizer and fuzzer runtimes (libclang-rt-dev
+    # follows the default version); llvm brings the symbolizer.
+    sanitize) packages+=(clang libclang-rt-dev llvm) ;;
     # The start-up bench compares the panel with one built from stock Qt parts.
-    packages+=(qt6-multimedia-dev)
-    # The sanitizer build and the fuzz targets: the release's default Clang with its sanitizer and
-    # fuzzer runtimes (libclang-rt-dev follows the default version); llvm brings the symbolizer.
-    [[ $1 == sanitize ]] && packages+=(clang libclang-rt-dev llvm)
+    bench) packages+=(qt6-multimedia-dev) ;;
+    esac
     ;;
 package)
     packages+=(dpkg-dev file lintian man-db "${checkers[@]}")

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh sanitize
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMO_TESTS=ON \
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMO_TESTS=ON -DGLIMO_WERROR=ON \
     -DCMAKE_CXX_COMPILER=clang++ -DGLIMO_SANITIZE=ON -DGLIMO_FUZZ_SECONDS="${GLIMO_FUZZ_SECONDS:-60}"
 cmake --build build-sanitize
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1

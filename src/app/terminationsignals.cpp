@@ -2,7 +2,7 @@
 
 #include <QSocketNotifier>
 
-#include <csignal>
+#include <cerrno>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,16 +21,16 @@ TerminationSignals::TerminationSignals(QObject *parent) : QObject(parent)
     action.sa_handler = &TerminationSignals::handle;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    sigaction(SIGTERM, &action, &m_previousTerm);
+    sigaction(SIGHUP, &action, &m_previousHup);
 }
 
 TerminationSignals::~TerminationSignals()
 {
     if (!m_notifier)
         return;
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGHUP, SIG_DFL);
+    sigaction(SIGTERM, &m_previousTerm, nullptr);
+    sigaction(SIGHUP, &m_previousHup, nullptr);
     delete m_notifier;
     ::close(s_fds[0]);
     ::close(s_fds[1]);
@@ -39,8 +39,11 @@ TerminationSignals::~TerminationSignals()
 
 void TerminationSignals::handle(int signal)
 {
+    // The interrupted code may be about to read errno.
+    const int savedErrno = errno;
     const char byte = char(signal);
     [[maybe_unused]] auto written = ::write(s_fds[0], &byte, 1);
+    errno = savedErrno;
 }
 
 void TerminationSignals::readSignal()

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <csignal>
+
 class QSocketNotifier;
 
 // Turns SIGTERM and SIGHUP into a Qt signal delivered on the UI thread.
@@ -22,4 +24,6 @@ private:
 
     static int s_fds[2];
     QSocketNotifier *m_notifier = nullptr;
+    struct sigaction m_previousTerm = {};
+    struct sigaction m_previousHup = {};
 };
