@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "apptext.h"
+#include "busgate.h"
 #include "hintstyle.h"
 #include "silentabort.h"
 
@@ -78,6 +79,10 @@ QByteArray requestedPlatform()
 
 void Application::prepareEnvironment()
 {
+    // A healthy bus answers everything asked within a few milliseconds; one that has not
+    // answered in this time is treated as absent for this run, and the panel starts without it.
+    BusGate::apply(std::chrono::milliseconds(100));
+
     // Pictures keep their pixel size and the panel its place: the layout adapts itself to the
     // display's text density, so none of Qt's own scaling may apply.
     for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"})
