@@ -3,7 +3,6 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -82,8 +81,8 @@ Control controlOf(GifFileType *gif, int index, const ColorMapObject *map)
     return control;
 }
 
-// The frame's colour table exists and the frame lies on the logical screen.
-bool frameIsPlaced(const GifFileType *gif, const SavedImage &image)
+// The frame has colours to draw with and lies on the logical screen.
+bool frameIsDrawable(const GifFileType *gif, const SavedImage &image)
 {
     const GifImageDesc &d = image.ImageDesc;
     const ColorMapObject *map = mapOf(gif, image);
@@ -125,35 +124,63 @@ bool readRaster(GifFileType *gif, SavedImage &image)
     return true;
 }
 
-// Reads the whole stream record by record, as DGifSlurp() does, but decodes the pixels of the
-// first frame only: the compressed data of the others is passed over block by block, which
-// still finds a stream cut short or out of order.
-bool readWithFirstRaster(GifFileType *gif)
+// Where a frame's bytes lie in the stream: its descriptor, just after the separator, and its
+// pixels, from the code size to the end of the last block.
+struct FrameBytes
 {
+    qsizetype descriptor = 0;
+    qsizetype pixels = 0;
+    qsizetype end = 0;
+};
+
+// The signature and screen descriptor take a stream's first 13 bytes, the screen's flags at 10;
+// a frame's descriptor takes 9, its flags last. The top bit of either flags a colour table.
+constexpr qsizetype ScreenEnd = 13;
+constexpr qsizetype ScreenFlags = 10;
+constexpr qsizetype DescriptorSize = 9;
+constexpr char ColourTableFlag = char(0x80);
+
+bool skipPixels(GifFileType *gif)
+{
+    int codeSize = 0;
+    GifByteType *block = nullptr;
+    if (DGifGetCode(gif, &codeSize, &block) != GIF_OK)
+        return false;
+    while (block) {
+        if (DGifGetCodeNext(gif, &block) != GIF_OK)
+            return false;
+    }
+    return true;
+}
+
+// Reads the whole stream record by record, as DGifSlurp() does, but passes over the pixels,
+// noting where each frame's lie for decoding when the frame is composed. A frame that is off the
+// screen, has no colours or would take the composed frames past their bound refuses the stream
+// at its descriptor, before anything is allocated for its pixels.
+bool readStructure(GifFileType *gif, QList<FrameBytes> &bytes)
+{
+    if (gif->SWidth <= 0 || gif->SHeight <= 0)
+        return false;
+    const qint64 screenBytes = qint64(gif->SWidth) * gif->SHeight * qint64(sizeof(QRgb));
+    const Reader &reader = *static_cast<const Reader *>(gif->UserData);
     GifRecordType type;
     do {
         if (DGifGetRecordType(gif, &type) != GIF_OK)
             return false;
         if (type == IMAGE_DESC_RECORD_TYPE) {
+            FrameBytes where;
+            where.descriptor = reader.pos;
             if (DGifGetImageDesc(gif) != GIF_OK)
                 return false;
             SavedImage &image = gif->SavedImages[gif->ImageCount - 1];
-            const GifImageDesc &d = image.ImageDesc;
-            if (d.Width <= 0 || d.Height <= 0 || d.Width > INT_MAX / d.Height)
+            if (screenBytes * gif->ImageCount > MaxFrameBytes || !frameIsDrawable(gif, image))
                 return false;
-            if (gif->ImageCount == 1) {
-                if (!readRaster(gif, image))
-                    return false;
-            } else {
-                int codeSize = 0;
-                GifByteType *block = nullptr;
-                if (DGifGetCode(gif, &codeSize, &block) != GIF_OK)
-                    return false;
-                while (block) {
-                    if (DGifGetCodeNext(gif, &block) != GIF_OK)
-                        return false;
-                }
-            }
+            const ColorMapObject *ownMap = image.ImageDesc.ColorMap;
+            where.pixels = where.descriptor + DescriptorSize + (ownMap ? 3 * qsizetype(ownMap->ColorCount) : 0);
+            if (!skipPixels(gif))
+                return false;
+            where.end = reader.pos;
+            bytes.append(where);
             // The extensions read since the last frame belong to this one.
             image.ExtensionBlocks = gif->ExtensionBlocks;
             image.ExtensionBlockCount = gif->ExtensionBlockCount;
@@ -175,6 +202,34 @@ bool readWithFirstRaster(GifFileType *gif)
         }
     } while (type != TERMINATE_RECORD_TYPE);
     return gif->ImageCount > 0;
+}
+
+// giflib decodes pixels only as it reads a stream, so a frame is decoded from a stream of its
+// own: the screen and the frame's descriptor, both without their colour tables, which decoding
+// does not use, then the frame's pixels.
+QByteArray frameStream(const QByteArray &data, const FrameBytes &where)
+{
+    QByteArray stream;
+    stream.reserve(ScreenEnd + 1 + DescriptorSize + (where.end - where.pixels) + 1);
+    stream.append(data.first(ScreenEnd));
+    stream[ScreenFlags] = char(stream[ScreenFlags] & ~ColourTableFlag);
+    stream.append(',');
+    stream.append(data.sliced(where.descriptor, DescriptorSize));
+    stream.back() = char(stream.back() & ~ColourTableFlag);
+    stream.append(data.sliced(where.pixels, where.end - where.pixels));
+    stream.append(';');
+    return stream;
+}
+
+// Decodes the pixels of the frame whose structure is image and whose bytes lie where.
+bool decodePixels(const QByteArray &data, const FrameBytes &where, SavedImage &image)
+{
+    const QByteArray stream = frameStream(data, where);
+    Reader reader{&stream, 0};
+    GifFile gif = openGif(reader);
+    GifRecordType type;
+    return gif && DGifGetRecordType(gif.get(), &type) == GIF_OK && type == IMAGE_DESC_RECORD_TYPE
+        && DGifGetImageDesc(gif.get()) == GIF_OK && readRaster(gif.get(), image);
 }
 
 void fillRect(QImage &canvas, const QRect &r, QRgb colour)
@@ -237,11 +292,13 @@ int GifMovie::displayTimeForDelay(int delay)
     return std::clamp(10 * delay, 50, 10000);
 }
 
-// What composing the frames after the first needs: the stream, and the canvas as the first
-// frame's disposal left it.
+// What composing the frames not composed yet needs: the stream, its structure as read once, and
+// the canvas as the last composed frame's disposal left it.
 struct GifMovie::Rest
 {
     QByteArray data;
+    GifFile gif;
+    QList<FrameBytes> bytes;
     QImage canvas;
     QRgb background = 0;
     int next = 0;
@@ -266,21 +323,14 @@ bool GifMovie::loadFirstFrame(const QByteArray &data)
 {
     clear();
 
+    auto rest = std::make_unique<Rest>();
     Reader reader{&data, 0};
     GifFile gif = openGif(reader);
-    if (!gif || !readWithFirstRaster(gif.get()) || gif->SWidth <= 0 || gif->SHeight <= 0)
+    if (!gif || !readStructure(gif.get(), rest->bytes))
         return false;
-    if (qint64(gif->SWidth) * gif->SHeight * qint64(sizeof(QRgb)) * gif->ImageCount > MaxFrameBytes)
-        return false;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        if (!frameIsPlaced(gif.get(), gif->SavedImages[i]))
-            return false;
-    }
-    if (!pixelsAreValid(gif.get(), gif->SavedImages[0]))
-        return false;
+    // Nothing more is read through this handle.
+    gif->UserData = nullptr;
 
-    auto rest = std::make_unique<Rest>();
-    rest->data = data;
     rest->canvas = QImage(gif->SWidth, gif->SHeight, QImage::Format_RGB32);
     if (rest->canvas.isNull())
         return false;
@@ -295,30 +345,30 @@ bool GifMovie::loadFirstFrame(const QByteArray &data)
 
     m_frames = std::move(frames);
     m_size = rest->canvas.size();
+    rest->data = data;
+    rest->gif = std::move(gif);
     m_rest = std::move(rest);
-    if (!composeNext(gif.get())) {
-        clear();
-        return false;
-    }
-    return true;
+    return composeThrough(0);
 }
 
 bool GifMovie::composeRest()
 {
+    return composeThrough(frameCount() - 1);
+}
+
+bool GifMovie::composeThrough(int index)
+{
     if (!m_rest)
         return !m_frames.isEmpty();
-
-    Reader reader{&m_rest->data, 0};
-    GifFile gif = openGif(reader);
-    bool sound = gif && DGifSlurp(gif.get()) == GIF_OK && gif->ImageCount == m_frames.size();
-    for (int i = 1; sound && i < gif->ImageCount; ++i)
-        sound = pixelsAreValid(gif.get(), gif->SavedImages[i]);
-    while (sound && m_rest->next < m_frames.size())
-        sound = composeNext(gif.get());
-    if (!sound) {
-        clear();
-        return false;
+    const int last = std::min(index, frameCount() - 1);
+    while (m_rest->next <= last) {
+        if (!composeNext()) {
+            clear();
+            return false;
+        }
     }
+    if (m_rest->next < frameCount())
+        return true;
     m_rest.reset();
 
     for (qsizetype i = 0; i < m_frames.size(); ++i) {
@@ -328,11 +378,14 @@ bool GifMovie::composeRest()
     return true;
 }
 
-bool GifMovie::composeNext(GifFileType *gif)
+bool GifMovie::composeNext()
 {
+    GifFileType *gif = m_rest->gif.get();
     QImage &canvas = m_rest->canvas;
     const int i = m_rest->next++;
-    const SavedImage &image = gif->SavedImages[i];
+    SavedImage &image = gif->SavedImages[i];
+    if (!decodePixels(m_rest->data, m_rest->bytes.at(i), image) || !pixelsAreValid(gif, image))
+        return false;
     const ColorMapObject *map = mapOf(gif, i);
     const Control control = controlOf(gif, i, map);
     const GifImageDesc &d = image.ImageDesc;
@@ -340,6 +393,9 @@ bool GifMovie::composeNext(GifFileType *gif)
 
     const QImage previous = control.disposal == DISPOSE_PREVIOUS ? canvas.copy() : QImage();
     drawFrame(canvas, image, map, control.keyColour);
+    // The pixels are on the canvas: they are not needed again.
+    std::free(image.RasterBits);
+    image.RasterBits = nullptr;
     m_frames[i].image = withKeyColourCleared(canvas, control.keyColour);
     if (m_frames[i].image.isNull())
         return false;

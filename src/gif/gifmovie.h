@@ -8,8 +8,6 @@
 
 #include <memory>
 
-struct GifFileType;
-
 // The frames of an animated GIF, composed onto the logical screen and ready
 // to draw: pixels of a frame's key colour are fully transparent.
 class GifMovie
@@ -21,13 +19,15 @@ public:
     // Replaces the current frames. A stream that cannot be decoded or
     // composed leaves the movie empty and returns false.
     bool load(const QByteArray &data);
-    // As load(), but only the first frame is decoded and composed: the
-    // stream's structure is read in full, so the frame count, size and
-    // display times are known at once and a stream cut short is refused; the
-    // other frames wait for composeRest().
+    // As load(), but only the first frame is decoded and composed: the stream's structure is
+    // read in full, so the frame count, size and display times are known at once and a stream
+    // cut short is refused; the other frames wait for composeThrough() or composeRest(), which
+    // decode them from what was read here without reading the stream again.
     bool loadFirstFrame(const QByteArray &data);
-    // Composes the frames loadFirstFrame() left; false, leaving the movie
-    // empty, if they cannot be.
+    // Composes the frames loadFirstFrame() left, up to and including index; false, leaving the
+    // movie empty, if they cannot be.
+    bool composeThrough(int index);
+    // Composes every frame loadFirstFrame() left; as composeThrough(), false if they cannot be.
     bool composeRest();
     bool isComposed() const { return !m_rest; }
     void clear();
@@ -47,7 +47,7 @@ public:
 
 private:
     struct Rest;
-    bool composeNext(GifFileType *gif);
+    bool composeNext();
 
     struct Frame
     {

@@ -3,6 +3,74 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <cstddef>
+
+namespace {
+
+// The largest single allocation the process asked for since it was last set to 0: a refused
+// stream must not have had room made for what its few bytes claim.
+std::atomic<size_t> largestAllocation{0};
+
+void noteAllocation(size_t size)
+{
+    size_t seen = largestAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+}
+
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define GLIMO_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GLIMO_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef GLIMO_ADDRESS_SANITIZER
+// The sanitizer's allocator tells its hooks of every allocation.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void *, size_t),
+                                                         void (*free)(const volatile void *));
+namespace {
+void watchAllocations()
+{
+    __sanitizer_install_malloc_and_free_hooks([](const volatile void *, size_t size) { noteAllocation(size); },
+                                              nullptr);
+}
+} // namespace
+#else
+// Every allocation of the process, giflib's included, comes through these and on to the C
+// library's own allocator.
+extern "C" {
+void *__libc_malloc(size_t size) noexcept;
+void *__libc_calloc(size_t count, size_t size) noexcept;
+void *__libc_realloc(void *pointer, size_t size) noexcept;
+
+void *malloc(size_t size) noexcept
+{
+    noteAllocation(size);
+    return __libc_malloc(size);
+}
+
+void *calloc(size_t count, size_t size) noexcept
+{
+    noteAllocation(size != 0 && count > SIZE_MAX / size ? SIZE_MAX : count * size);
+    return __libc_calloc(count, size);
+}
+
+void *realloc(void *pointer, size_t size) noexcept
+{
+    noteAllocation(size);
+    return __libc_realloc(pointer, size);
+}
+}
+namespace {
+void watchAllocations() {}
+} // namespace
+#endif
+
 namespace {
 
 const QRgb Black = qRgb(0, 0, 0);
@@ -27,6 +95,7 @@ class TestGifMovie : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void disposal_data();
     void disposal();
     void keyColour_data();
@@ -44,6 +113,11 @@ private slots:
     void firstFrameBeforeTheRest();
     void faultInALaterFrameFoundWhenComposing();
 };
+
+void TestGifMovie::initTestCase()
+{
+    watchAllocations();
+}
 
 // Frame 1 paints the whole 4 x 2 screen red, frame 2 paints its left half
 // blue with the disposal under test, frame 3 one green pixel at the far right.
@@ -232,6 +306,12 @@ void TestGifMovie::badStreamsLeaveNothing_data()
 
     // A few bytes that would take 16 GiB a frame once composed.
     QTest::newRow("largest screen") << writeGif({65535, 65535}, Palette, {solidFrame({0, 0, 1, 1}, 1)});
+
+    // A 1 x 1 screen without colours and a frame of 65535 x 32767 pixels, 2 GiB of them.
+    QTest::newRow("frame far larger than the screen")
+        << QByteArray::fromHex("474946383961 0100 0100 000000"
+                               "2c 0000 0000 ffff ff7f 00"
+                               "02 024c01 00 3b");
 }
 
 // Frames are kept composed over the whole screen, 16 MiB of them at most.
@@ -250,7 +330,10 @@ void TestGifMovie::badStreamsLeaveNothing()
 
     GifMovie movie;
     QVERIFY(movie.load(writeGif({1, 1}, Palette, {solidFrame({0, 0, 1, 1}, 1)})));
+    largestAllocation = 0;
     QVERIFY(!movie.load(stream));
+    const size_t largest = largestAllocation;
+    QVERIFY2(largest < 1024 * 1024, qPrintable(QStringLiteral("%1 bytes asked for at once").arg(largest)));
     QVERIFY(movie.isEmpty());
     QCOMPARE(movie.frameCount(), 0);
     QVERIFY(movie.frame(0).isNull());
@@ -304,8 +387,8 @@ void TestGifMovie::corruptBytesAreSurvived()
 }
 
 // The first frame alone comes out as a full load shows it; the count, size and display times
-// are known at once, a cut stream is refused at once, and composing the rest gives the same
-// movie as a full load.
+// are known at once, a cut stream is refused at once, and composing the rest, in steps, gives the
+// same movie as a full load.
 void TestGifMovie::firstFrameBeforeTheRest()
 {
     GifFrame first = solidFrame({0, 0, 6, 5}, 1);
@@ -329,6 +412,11 @@ void TestGifMovie::firstFrameBeforeTheRest()
         QCOMPARE(movie.displayTime(f), whole.displayTime(f));
     QCOMPARE(movie.frame(0), whole.frame(0));
     QVERIFY(movie.frame(1).isNull());
+
+    QVERIFY(movie.composeThrough(1));
+    QVERIFY(!movie.isComposed());
+    QCOMPARE(movie.frame(1), whole.frame(1));
+    QVERIFY(movie.frame(2).isNull());
 
     QVERIFY(movie.composeRest());
     QVERIFY(movie.isComposed());
