@@ -26,7 +26,13 @@ void GifAnimation::setAnimate(bool on)
 
 void GifAnimation::setFrameIndex(int index)
 {
-    if (index < 0 || index >= m_movie.frameCount() || index == m_frameIndex || !composeRest())
+    if (index < 0 || index == m_frameIndex)
+        return;
+    if (m_movie.isEmpty()) {
+        m_frameIndex = index;
+        return;
+    }
+    if (index >= m_movie.frameCount() || !composeThrough(index))
         return;
     m_frameIndex = index;
     m_period = m_movie.displayTime(index);
@@ -35,22 +41,30 @@ void GifAnimation::setFrameIndex(int index)
 
 void GifAnimation::setImage(const QString &path)
 {
+    // An index given while there was no picture is where the new one starts.
+    const int wanted = m_movie.isEmpty() ? m_frameIndex : 0;
     m_image = path;
+    m_movie.clear();
+    m_frameIndex = wanted;
     QFile file(path);
-    // Only the first frame is composed now: the others are not needed before it is on screen.
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || !m_movie.loadFirstFrame(file.readAll()))
-        m_movie.clear();
-    m_frameIndex = 0;
-    // The running wait keeps its length; the new period applies to the next one.
-    if (!m_movie.isEmpty())
-        m_period = m_movie.displayTime(0);
+    if (!path.isEmpty() && file.open(QIODevice::ReadOnly) && m_movie.loadFirstFrame(file.readAll())) {
+        // Only the frames up to the one shown are composed now: the others are not needed
+        // before it is on screen.
+        const int first = wanted < m_movie.frameCount() ? wanted : 0;
+        if (m_movie.composeThrough(first)) {
+            m_frameIndex = first;
+            // The running wait keeps its length; the new period applies to the next one.
+            m_period = m_movie.displayTime(first);
+        }
+    }
     m_settledGeometry = geometry();
     update();
 }
 
 void GifAnimation::advance()
 {
-    if (!canAdvance() || !composeRest())
+    // The frames after the one shown first are composed here, the first time they are needed.
+    if (!canAdvance() || !composeThrough(m_movie.frameCount() - 1))
         return;
     m_frameIndex = (m_frameIndex + 1) % m_movie.frameCount();
     m_period = m_movie.displayTime(m_frameIndex);
@@ -76,14 +90,12 @@ bool GifAnimation::canAdvance() const
         && !top->isMinimized();
 }
 
-// The frames after the first are composed once the first is on screen, long before the second
-// is due; advancing earlier composes them on the spot.
-bool GifAnimation::composeRest()
+// A stream whose frames cannot all be composed shows nothing.
+bool GifAnimation::composeThrough(int index)
 {
-    if (m_movie.isComposed())
+    if (m_movie.composeThrough(index))
         return true;
-    if (m_movie.composeRest())
-        return true;
+    m_frameIndex = 0;
     update();
     return false;
 }
@@ -94,8 +106,6 @@ void GifAnimation::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), palette().window());
     if (!m_movie.isEmpty())
         painter.drawImage(0, 0, m_movie.frame(m_frameIndex));
-    if (!m_movie.isComposed())
-        QMetaObject::invokeMethod(this, [this] { composeRest(); }, Qt::QueuedConnection);
 }
 
 void GifAnimation::moveEvent(QMoveEvent *event)

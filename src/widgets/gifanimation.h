@@ -21,8 +21,10 @@ public:
     bool animate() const { return m_animate; }
     void setAnimate(bool on);
 
-    // Zero-based index of the frame shown; ignored without a picture or
-    // outside the picture's frames.
+    // Zero-based index of the frame shown. Given while there is no picture (a form gives it
+    // before the picture), it is kept and the next picture starts at that frame, or at its first
+    // if it has no such frame; given with a picture, an index outside its frames is ignored.
+    // Negative indices are always ignored.
     int frameIndex() const { return m_frameIndex; }
     void setFrameIndex(int index);
 
@@ -49,7 +51,7 @@ protected:
 private:
     void clockExpired();
     bool canAdvance() const;
-    bool composeRest();
+    bool composeThrough(int index);
     void fitToPicture();
 
     GifMovie m_movie;

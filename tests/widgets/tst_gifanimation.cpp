@@ -26,6 +26,8 @@ private slots:
     void autoSizeOnLaterBounds();
     void frameIndexOnceLoaded_data();
     void frameIndexOnceLoaded();
+    void frameIndexBeforePicture_data();
+    void frameIndexBeforePicture();
     void advanceLoopsWithDisplayTimes();
     void nothingAdvances_data();
     void nothingAdvances();
@@ -37,7 +39,7 @@ private slots:
 
 private:
     QString writeFile(const QString &name, const QByteArray &data);
-    void place(GifAnimation &animator, bool animate = false);
+    void place(GifAnimation &animator, bool animate = false, int frameIndex = 0);
 
     QTemporaryDir m_dir;
     QString m_movie; // 10 x 8 screen, frames of 50, 110 and 250 ms
@@ -81,11 +83,11 @@ void TestGifAnimation::initTestCase()
 }
 
 // The order the panel applies its stored settings in.
-void TestGifAnimation::place(GifAnimation &animator, bool animate)
+void TestGifAnimation::place(GifAnimation &animator, bool animate, int frameIndex)
 {
     animator.setGeometry(4, 18, 10, 5);
     animator.setAnimate(animate);
-    animator.setFrameIndex(2);
+    animator.setFrameIndex(frameIndex);
     animator.setImage(m_movie);
 }
 
@@ -94,13 +96,13 @@ void TestGifAnimation::storedSettingsOrder()
     StandInPanel panel(QSize(40, 40));
     GifAnimation animator(&panel);
     QCOMPARE(animator.period(), 1000);
-    place(animator, true);
+    place(animator, true, 2);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
 
     QCOMPARE(animator.frameCount(), 3);
-    QCOMPARE(animator.frameIndex(), 0);
-    QCOMPARE(animator.period(), 50);
+    QCOMPARE(animator.frameIndex(), 2);
+    QCOMPARE(animator.period(), 250);
     QCOMPARE(animator.geometry(), QRect(4, 18, 10, 5));
 }
 
@@ -146,6 +148,53 @@ void TestGifAnimation::frameIndexOnceLoaded()
     animator.setFrameIndex(index);
     QCOMPARE(animator.frameIndex(), shown);
     QCOMPARE(animator.period(), period);
+}
+
+// An index given before the picture is where the picture starts, and only that picture.
+void TestGifAnimation::frameIndexBeforePicture_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("unreadableFirst");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QPoint>("where");
+    QTest::addColumn<QRgb>("colour");
+
+    QTest::newRow("second frame") << 1 << false << 1 << 110 << QPoint(3, 3) << Green;
+    QTest::newRow("last frame") << 2 << false << 2 << 250 << QPoint(4, 4) << Blue;
+    QTest::newRow("past the last") << 3 << false << 0 << 50 << QPoint(1, 1) << Red;
+    QTest::newRow("negative") << -1 << false << 0 << 50 << QPoint(1, 1) << Red;
+    QTest::newRow("after an unreadable picture") << 2 << true << 2 << 250 << QPoint(4, 4) << Blue;
+}
+
+void TestGifAnimation::frameIndexBeforePicture()
+{
+    QFETCH(int, index);
+    QFETCH(bool, unreadableFirst);
+    QFETCH(int, shown);
+    QFETCH(int, period);
+    QFETCH(QPoint, where);
+    QFETCH(QRgb, colour);
+
+    StandInPanel panel(QSize(40, 40));
+    GifAnimation animator(&panel);
+    animator.setFrameIndex(index);
+    if (unreadableFirst)
+        animator.setImage(m_dir.filePath("absent.gif"));
+    animator.setImage(m_movie);
+    QCOMPARE(animator.frameIndex(), shown);
+    QCOMPARE(animator.period(), period);
+    const QImage area = animator.grab().toImage();
+    QCOMPARE(area.pixel(where), colour);
+    int others = 0;
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x)
+            others += area.pixel(x, y) != WindowColour.rgb() && area.pixel(x, y) != colour;
+    }
+    QCOMPARE(others, 0);
+
+    animator.setImage(m_movie);
+    QCOMPARE(animator.frameIndex(), 0);
 }
 
 void TestGifAnimation::advanceLoopsWithDisplayTimes()
