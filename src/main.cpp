@@ -5,7 +5,9 @@
 #include "soundplayer.h"
 #include "terminationsignals.h"
 
+#include <QLocale>
 #include <QToolTip>
+#include <QTranslator>
 
 #include <cstdio>
 #include <memory>
@@ -26,6 +28,11 @@ int main(int argc, char *argv[])
     std::jthread fontConfiguration([] { FcInit(); });
     Application app(argc, argv);
     fontConfiguration.join();
+
+    // The desktop's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); English where there is none.
+    QTranslator translator;
+    if (translator.load(QLocale(), QStringLiteral("glimo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(&translator);
 
     std::unique_ptr<SoundPlayer> player;
     std::unique_ptr<Panel> panel;

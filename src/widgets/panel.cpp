@@ -40,14 +40,34 @@ Panel::Panel(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::Panel>(
     setFixedSize(size());
     keepLabelInsideFrame();
 
-    const std::array faces{ui->faceButton1, ui->faceButton2, ui->faceButton3, ui->faceButton4, ui->faceButton5};
-    static_assert(faces.size() == Laughs::Count, "one face a laugh");
+    nameFaces();
     for (int clip = 1; clip <= Laughs::Count; ++clip)
-        connect(faces[clip - 1], &PictureButton::clicked, this, [this, clip] { emit clipRequested(clip); });
+        connect(faces()[clip - 1], &PictureButton::clicked, this, [this, clip] { emit clipRequested(clip); });
     connect(ui->exitButton, &PictureButton::clicked, this, &QWidget::close);
 }
 
 Panel::~Panel() = default;
+
+std::array<PictureButton *, Laughs::Count> Panel::faces() const
+{
+    return {ui->faceButton1, ui->faceButton2, ui->faceButton3, ui->faceButton4, ui->faceButton5};
+}
+
+// A face is named after its laugh, in the desktop's language.
+void Panel::nameFaces()
+{
+    for (int clip = 1; clip <= Laughs::Count; ++clip)
+        faces()[clip - 1]->setAccessibleName(QCoreApplication::translate("Laughs", Laughs::Names[clip - 1]));
+}
+
+void Panel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        nameFaces();
+    }
+    QWidget::changeEvent(event);
+}
 
 QColor Panel::color() const
 {

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "laughs.h"
+
 #include <QWidget>
 
+#include <array>
 #include <memory>
+
+class PictureButton;
 
 namespace Ui {
 class Panel;
@@ -36,9 +41,12 @@ signals:
     void clipRequested(int clip);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    std::array<PictureButton *, Laughs::Count> faces() const;
+    void nameFaces();
     void adaptToDisplay();
     void keepLabelInsideFrame();
 

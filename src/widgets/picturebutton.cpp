@@ -1,6 +1,7 @@
 #include "picturebutton.h"
 
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -10,7 +11,7 @@ constexpr int FrameWidth = 2;
 
 PictureButton::PictureButton(QWidget *parent) : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void PictureButton::setPicture(const QString &path)
@@ -71,11 +72,68 @@ void PictureButton::paintEvent(QPaintEvent *)
     const QImage &image = shownImage();
     if (!image.isNull())
         painter.drawImage(picturePosition() + (isDown() ? QPoint(1, 1) : QPoint()), image);
+    if (showsFocusMark()) {
+        // Every other pixel of the line, as the classic focus mark draws it.
+        painter.setPen(palette().color(QPalette::ButtonText));
+        const QRect mark = focusMarkRect();
+        for (int x = mark.left(); x <= mark.right(); x += 2) {
+            painter.drawPoint(x, mark.top());
+            painter.drawPoint(x, mark.bottom());
+        }
+        for (int y = mark.top(); y <= mark.bottom(); y += 2) {
+            painter.drawPoint(mark.left(), y);
+            painter.drawPoint(mark.right(), y);
+        }
+    }
+}
+
+QRect PictureButton::focusMarkRect() const
+{
+    return rect().adjusted(FrameWidth, FrameWidth, -FrameWidth, -FrameWidth);
+}
+
+void PictureButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_focusMarked) {
+        m_focusMarked = true;
+        update();
+    }
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat())
+            click();
+        break;
+    default:
+        QAbstractButton::keyPressEvent(event);
+    }
+}
+
+void PictureButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusMarked = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void PictureButton::focusOutEvent(QFocusEvent *event)
+{
+    m_focusMarked = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 bool PictureButton::event(QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::KeyPress:
+        // The first Tab after the window gave the button the focus shows where the focus is,
+        // instead of moving it on from a place the user could not see.
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
+            && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier && !m_focusMarked) {
+            m_focusMarked = true;
+            update();
+            return true;
+        }
+        break;
     case QEvent::ToolTip:
         // The hint shows once each time the pointer comes onto the button.
         if (m_hintShown)

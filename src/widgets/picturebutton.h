@@ -6,6 +6,11 @@
 // A small raised push button showing a picture, drawn like the desktop's push button and sunk
 // by one pixel while it is down. The picture file may hold several images side by side; the
 // first is shown, with every pixel of its bottom-left pixel's colour see-through.
+//
+// It takes the keyboard focus from Tab and Shift+Tab only, never from a click; Space and Return
+// press it. The focus is marked by a dotted line just inside the frame, once it has come from
+// the keyboard or a key has been used on the button, so a button used with the pointer alone
+// never shows one.
 class PictureButton : public QAbstractButton
 {
     Q_OBJECT
@@ -23,10 +28,16 @@ public:
 
     // Where the picture's top-left corner lies in the raised look.
     QPoint picturePosition() const;
+    // The dotted line's rectangle, and whether it is drawn now.
+    QRect focusMarkRect() const;
+    bool showsFocusMark() const { return m_focusMarked && hasFocus(); }
 
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     const QImage &shownImage() const;
@@ -37,4 +48,5 @@ private:
     mutable QImage m_image;
     mutable bool m_imageRead = false;
     bool m_hintShown = false;
+    bool m_focusMarked = false;
 };

@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLocale>
+#include <QTranslator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -27,7 +29,11 @@ private slots:
 
 private:
     QAccessibleInterface *accessible(const QString &control) const;
+    // Speaks the language of the given locale, as the program does; English where there is no
+    // translation.
+    void useLanguageOf(const QString &locale);
 
+    QTranslator m_translator;
     PanelFixture m_fixture;
     Panel *m_form = nullptr;
 };
@@ -38,8 +44,18 @@ void TestAccessibleInterfaces::init()
     QVERIFY(m_form);
 }
 
+void TestAccessibleInterfaces::useLanguageOf(const QString &locale)
+{
+    QCoreApplication::removeTranslator(&m_translator);
+    if (m_translator.load(QLocale(locale), QStringLiteral("glimo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(&m_translator);
+    // The panel hears of the change through a posted event.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
 void TestAccessibleInterfaces::cleanup()
 {
+    useLanguageOf(QStringLiteral("C"));
     m_fixture.close();
     m_form = nullptr;
 }
@@ -74,37 +90,67 @@ void TestAccessibleInterfaces::windowHoldsTheControlsButTheFrame()
 
 void TestAccessibleInterfaces::controls_data()
 {
+    QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("control");
     QTest::addColumn<QAccessible::Role>("role");
     QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("description");
 
-    QTest::newRow("animation") << "laughAnimation" << QAccessible::Animation << "Tre personaggi che ridono";
-    QTest::newRow("credit") << "creditLabel" << QAccessible::StaticText << "by Brocadelli - 2001";
-    QTest::newRow("face 1") << "faceButton1" << QAccessible::PushButton << "Risata di pancia";
-    QTest::newRow("face 2") << "faceButton2" << QAccessible::PushButton << "Risatina";
-    QTest::newRow("face 3") << "faceButton3" << QAccessible::PushButton << "Risata stridula";
-    QTest::newRow("face 4") << "faceButton4" << QAccessible::PushButton << "Risata sommessa";
-    QTest::newRow("face 5") << "faceButton5" << QAccessible::PushButton << "Risata ansimante";
-    QTest::newRow("exit, named by its hint") << "exitButton" << QAccessible::PushButton << "Esci";
+    const QList<std::array<QString, 5>> it = {
+        {"laughAnimation", "Tre personaggi che ridono", ""},
+        {"creditLabel", "by Brocadelli - 2001", ""},
+        {"faceButton1", "Risata di pancia", "Faccina verde lime che ride"},
+        {"faceButton2", "Risatina", "Faccina rosa che ride"},
+        {"faceButton3", "Risata stridula", "Faccina arancione che ride"},
+        {"faceButton4", "Risata sommessa", "Faccina azzurra che ride"},
+        {"faceButton5", "Risata ansimante", "Faccina verde chiaro che ride"},
+        {"exitButton", "Esci", "Chiude il pannello"},
+    };
+    const QList<std::array<QString, 5>> en = {
+        {"laughAnimation", "Three characters laughing", ""},
+        {"creditLabel", "by Brocadelli - 2001", ""},
+        {"faceButton1", "Belly laugh", "Laughing lime-green face"},
+        {"faceButton2", "Giggle", "Laughing pink face"},
+        {"faceButton3", "Cackle", "Laughing orange face"},
+        {"faceButton4", "Chuckle", "Laughing light-blue face"},
+        {"faceButton5", "Wheezing laugh", "Laughing light-green face"},
+        {"exitButton", "Exit", "Closes the panel"},
+    };
+    const auto roleOf = [](const QString &control) {
+        return control == QLatin1String("laughAnimation") ? QAccessible::Animation
+               : control == QLatin1String("creditLabel")  ? QAccessible::StaticText
+                                                           : QAccessible::PushButton;
+    };
+    // A language without a translation (French here) is spoken in English.
+    for (const auto &[locale, table] : {std::pair{QStringLiteral("it_IT"), it}, std::pair{QStringLiteral("en_GB"), en},
+                                        std::pair{QStringLiteral("fr_FR"), en}}) {
+        for (const auto &row : table) {
+            QTest::addRow("%s, %s", qPrintable(locale), qPrintable(row[0]))
+                << locale << row[0] << roleOf(row[0]) << row[1] << row[2];
+        }
+    }
 }
 
 void TestAccessibleInterfaces::controls()
 {
+    QFETCH(QString, locale);
     QFETCH(QString, control);
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, name);
+    QFETCH(QString, description);
 
+    useLanguageOf(locale);
     QAccessibleInterface *iface = accessible(control);
     QVERIFY(iface);
     QCOMPARE(iface->role(), role);
     QCOMPARE(iface->text(QAccessible::Name), name);
-    QVERIFY(!iface->state().focusable);
+    // Only the buttons take the keyboard focus.
+    QCOMPARE(bool(iface->state().focusable), role == QAccessible::PushButton);
     if (role != QAccessible::PushButton)
         return;
-    QVERIFY(!iface->text(QAccessible::Description).isEmpty());
-    QVERIFY(iface->text(QAccessible::Description) != name);
+    QCOMPARE(iface->text(QAccessible::Description), description);
     QVERIFY(iface->actionInterface());
-    QCOMPARE(iface->actionInterface()->actionNames(), QStringList(QAccessibleActionInterface::pressAction()));
+    QCOMPARE(iface->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
 }
 
 void TestAccessibleInterfaces::pressClicksTheButton_data()
@@ -120,11 +166,12 @@ void TestAccessibleInterfaces::pressClicksTheButton()
 
     auto *button = m_form->findChild<PictureButton *>(control);
     QSignalSpy clicks(button, &PictureButton::clicked);
+    QWidget *focused = QApplication::focusWidget();
     accessible(control)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     // A press is shown before the click comes, as for any push button.
     QTRY_COMPARE(clicks.size(), 1);
-    QVERIFY(!button->hasFocus());
-    QCOMPARE(QApplication::focusWidget(), nullptr);
+    // Pressing is not focusing: the focus stays where it was.
+    QCOMPARE(QApplication::focusWidget(), focused);
 }
 
 void TestAccessibleInterfaces::pressedLookIsAState()

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <qdrawutil.h>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -61,6 +62,9 @@ private slots:
     void pressTracking();
     void facesAskForTheirLaughs_data();
     void facesAskForTheirLaughs();
+    void keyboard_data();
+    void keyboard();
+    void focusMarkOnlyFromKeyboard();
     void onlyExitButtonHasHint();
     void densityScaling();
     // Last: once the application has been told to exit, no further event loop runs.
@@ -333,6 +337,86 @@ void TestPanel::facesAskForTheirLaughs()
     QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, m_fixture.faceButton(face)->geometry().center());
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).at(0).toInt(), face);
+}
+
+void TestPanel::keyboard_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<int>("clip");
+
+    const int tab = Qt::Key_Tab, back = Qt::Key_Backtab, space = Qt::Key_Space, enter = Qt::Key_Return;
+    QTest::newRow("first Tab shows the focus on face 1") << QList<int>{tab} << "faceButton1" << 0;
+    QTest::newRow("Tab x3, Space") << QList<int>{tab, tab, tab, space} << "faceButton3" << 3;
+    QTest::newRow("Tab x5, Return") << QList<int>{tab, tab, tab, tab, tab, enter} << "faceButton5" << 5;
+    QTest::newRow("Tab x6 reaches the exit button") << QList<int>{tab, tab, tab, tab, tab, tab} << "exitButton" << 0;
+    QTest::newRow("Tab x7 comes round to face 1, Space")
+        << QList<int>{tab, tab, tab, tab, tab, tab, tab, space} << "faceButton1" << 1;
+    QTest::newRow("Shift+Tab goes to the exit button") << QList<int>{back} << "exitButton" << 0;
+    QTest::newRow("Shift+Tab x2, Return") << QList<int>{back, back, enter} << "faceButton5" << 5;
+    QTest::newRow("Tab x2, Shift+Tab, Space") << QList<int>{tab, tab, back, space} << "faceButton1" << 1;
+    QTest::newRow("Space with the window just activated") << QList<int>{space} << "faceButton1" << 1;
+}
+
+// Keys go to the active panel: Tab and Shift+Tab walk the six buttons in their order on screen
+// and round, Space and Return press the focused one as a click does.
+void TestPanel::keyboard()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, focused);
+    QFETCH(int, clip);
+
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QSignalSpy asked(m_form, &Panel::clipRequested);
+    for (const int key : keys) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_form;
+        QTest::keyClick(target, Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focused);
+    QVERIFY(static_cast<PictureButton *>(QApplication::focusWidget())->showsFocusMark());
+    QCOMPARE(asked.size(), clip ? 1 : 0);
+    if (clip)
+        QCOMPARE(asked.at(0).at(0).toInt(), clip);
+}
+
+// A click gives no focus and leaves the panel as it was, pixel for pixel; activating the
+// window marks nothing; a Tab marks the focused button inside its own rectangle only.
+void TestPanel::focusMarkOnlyFromKeyboard()
+{
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_fixture.laughAnimation()->setAnimate(false);
+    const QImage before = m_form->grab().toImage();
+
+    PictureButton *face2 = m_fixture.faceButton(2);
+    QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, face2->geometry().center());
+    QVERIFY(!face2->hasFocus());
+    QCOMPARE(m_form->grab().toImage(), before);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    PictureButton *face1 = m_fixture.faceButton(1);
+    QVERIFY(face1->showsFocusMark());
+    const QImage after = m_form->grab().toImage();
+    int changed = 0;
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            if (after.pixel(x, y) == before.pixel(x, y))
+                continue;
+            ++changed;
+            const QPoint inButton = QPoint(x, y) - face1->pos();
+            QVERIFY2(face1->focusMarkRect().contains(inButton),
+                     qPrintable(QStringLiteral("pixel %1, %2 changed outside the focus mark").arg(x).arg(y)));
+        }
+    }
+    // Every other pixel of the mark's outline: a clear line all round.
+    const QRect mark = face1->focusMarkRect();
+    QVERIFY2(changed >= mark.width() + mark.height() - 4, qPrintable(QStringLiteral("%1 pixels changed").arg(changed)));
+    const QRgb ink = face1->palette().color(QPalette::ButtonText).rgb();
+    const QImage button = face1->grab().toImage();
+    for (const QPoint corner : {mark.topLeft(), mark.bottomLeft(), QPoint(mark.left() + 2, mark.top())})
+        QCOMPARE(button.pixel(corner), ink);
 }
 
 void TestPanel::onlyExitButtonHasHint()
