@@ -34,6 +34,9 @@ out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate failed
 [[ -z $out ]] || fail "desktop-file-validate: $out"
 grep -qx "Exec=glimo" "$entry" || fail "Exec is not the installed program"
 grep -qx "Icon=$id" "$entry" || fail "Icon is not the installed icon's name"
+for key in 'Name[it]' 'GenericName[it]' 'Comment[it]' 'Keywords[it]'; do
+    grep -q "^$key=." "$entry" || fail "the desktop entry has no $key"
+done
 
 # The whole tree, as lintian validates it. AppStream 1.0 asks every application for a homepage
 # address, so that software centres can link to it. Glimo has none, and names none: from
@@ -44,6 +47,10 @@ override=()
 [[ $(appstreamcli --version) =~ version:\ ([0-9]+) ]] && (( BASH_REMATCH[1] >= 1 )) \
     && override=(--override=url-homepage-missing=info)
 appstreamcli validate-tree --no-net "${override[@]}" "$root" || fail "appstreamcli validate-tree failed"
+
+for element in summary p keyword; do
+    grep -q "<$element xml:lang=\"it\">" "$metainfo" || fail "the metadata has no Italian $element"
+done
 
 # One release, one date: the changelog's top entry, the metadata and the manual page agree.
 trailer=$(zcat "$root/usr/share/doc/glimo/changelog.gz" | grep -m1 '^ -- ')
