@@ -35,7 +35,8 @@ out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate failed
 grep -qx "Exec=glimo" "$entry" || fail "Exec is not the installed program"
 grep -qx "Icon=$id" "$entry" || fail "Icon is not the installed icon's name"
 for key in 'Name[it]' 'GenericName[it]' 'Comment[it]' 'Keywords[it]'; do
-    grep -q "^$key=." "$entry" || fail "the desktop entry has no $key"
+    awk -F= -v key="$key" '$1 == key && $2 != "" {found = 1} END {exit !found}' "$entry" \
+        || fail "the desktop entry has no $key"
 done
 
 # The whole tree, as lintian validates it. AppStream 1.0 asks every application for a homepage
