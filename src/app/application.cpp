@@ -82,6 +82,10 @@ void Application::prepareEnvironment()
     // A healthy bus answers everything asked within a few milliseconds; one that has not
     // answered in this time is treated as absent for this run, and the panel starts without it.
     BusGate::apply(std::chrono::milliseconds(100));
+    // The panel uses nothing of the desktop portal (no file dialogs, links or colour scheme: its
+    // look is its own). Qt 6.8 would ask the portal for its version on the session bus at
+    // start-up and, if the program ends before the answer, leave that call's watcher behind.
+    qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
 
     // Pictures keep their pixel size and the panel its place: the layout adapts itself to the
     // display's text density, so none of Qt's own scaling may apply.
