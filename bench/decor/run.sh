@@ -1,17 +1,40 @@
 #!/usr/bin/env bash
-# CPU and frame timing of the running animation, side by side with a bare Qt
-# window repainting 100 x 61 pixels every 110 ms in the same run, then the
-# panel's memory over a longer run; both under Xvfb + openbox.
+# The GIF decoder's steps on the panel's animation (time, and instructions under callgrind where
+# valgrind is installed); then CPU and frame timing of the running animation, side by side with
+# a bare Qt window repainting 100 x 61 pixels every 110 ms in the same run, then the panel's
+# memory over a longer run; both under Xvfb + openbox.
 #   bench/decor/run.sh [BUILD_DIR] [SECONDS (60)] [RSS_SECONDS (600, 0 skips)]
 set -euo pipefail
 build=$(realpath "${1:-build}")
 seconds=${2:-60}
 rss_seconds=${3:-600}
 bench=$build/bench/decor/bench_decor_anim
-[[ -x $bench ]] || cmake --build "$build" --target bench_decor_anim
+decoder=$build/bench/decor/bench_decor_gif
+[[ -x $bench && -x $decoder ]] || cmake --build "$build" --target bench_decor_anim bench_decor_gif
 source "$(dirname "$0")/../desktop.sh"
 
 field() { sed -n "s/.*\b$1=\([^ ]*\).*/\1/p" "$2"; }
+
+"$decoder" 2000 > "$work/decoder"
+printf '%-52s %12s %12s %14s\n' "GIF decoder, laugh.gif ($(field frames "$work/decoder") frames)" \
+    "median (us)" "least (us)" "instructions"
+for step in first sixth rest whole; do
+    instructions=-
+    if command -v valgrind > /dev/null; then
+        valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.$step" --collect-atstart=no \
+            --toggle-collect='*measuredStep*' "$decoder" once "$step" > /dev/null 2>&1
+        instructions=$(sed -n 's/^summary: //p' "$work/callgrind.$step")
+    fi
+    case $step in
+        first) label="load, first frame composed" ;;
+        sixth) label="load, frames up to the sixth (the panel's start)" ;;
+        rest) label="compose the rest after the first" ;;
+        whole) label="whole load" ;;
+    esac
+    printf '%-52s %12.1f %12.1f %14s\n' "$label" "$(field "${step}_us" "$work/decoder")" \
+        "$(field "${step}_min_us" "$work/decoder")" "$instructions"
+done
+echo
 
 "$bench" panel "$seconds" > "$work/panel" 2> /dev/null &
 panel_pid=$!
