@@ -34,10 +34,12 @@ void noteAllocation(size_t size)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc)(const volatile void *, size_t),
                                                          void (*free)(const volatile void *));
 namespace {
-void watchAllocations()
+bool watchAllocations()
 {
-    __sanitizer_install_malloc_and_free_hooks([](const volatile void *, size_t size) { noteAllocation(size); },
-                                              nullptr);
+    // Both hooks must be given.
+    return __sanitizer_install_malloc_and_free_hooks(
+               [](const volatile void *, size_t size) { noteAllocation(size); }, [](const volatile void *) {})
+        != 0;
 }
 } // namespace
 #else
@@ -67,7 +69,10 @@ void *realloc(void *pointer, size_t size) noexcept
 }
 }
 namespace {
-void watchAllocations() {}
+bool watchAllocations()
+{
+    return true;
+}
 } // namespace
 #endif
 
@@ -116,7 +121,7 @@ private slots:
 
 void TestGifMovie::initTestCase()
 {
-    watchAllocations();
+    QVERIFY(watchAllocations());
 }
 
 // Frame 1 paints the whole 4 x 2 screen red, frame 2 paints its left half

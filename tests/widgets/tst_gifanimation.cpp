@@ -42,8 +42,8 @@ private:
     void place(GifAnimation &animator, bool animate = false, int frameIndex = 0);
 
     QTemporaryDir m_dir;
-    QString m_movie; // 10 x 8 screen, frames of 50, 110 and 250 ms
-    QString m_still; // one frame
+    QString m_moviePath; // 10 x 8 screen, frames of 50, 110 and 250 ms
+    QString m_stillPath; // one frame
 };
 
 QString TestGifAnimation::writeFile(const QString &name, const QByteArray &data)
@@ -78,8 +78,8 @@ void TestGifAnimation::initTestCase()
     second.pixels[4] = 1;
     GifFrame third = frame({4, 4, 2, 2}, 25);
     third.pixels[0] = 2;
-    m_movie = writeFile("movie.gif", writeGif({10, 8}, palette, {first, second, third}));
-    m_still = writeFile("still.gif", writeGif({10, 8}, palette, {first}));
+    m_moviePath = writeFile("movie.gif", writeGif({10, 8}, palette, {first, second, third}));
+    m_stillPath = writeFile("still.gif", writeGif({10, 8}, palette, {first}));
 }
 
 // The order the panel applies its stored settings in.
@@ -88,7 +88,7 @@ void TestGifAnimation::place(GifAnimation &animator, bool animate, int frameInde
     animator.setGeometry(4, 18, 10, 5);
     animator.setAnimate(animate);
     animator.setFrameIndex(frameIndex);
-    animator.setImage(m_movie);
+    animator.setImage(m_moviePath);
 }
 
 void TestGifAnimation::storedSettingsOrder()
@@ -181,7 +181,7 @@ void TestGifAnimation::frameIndexBeforePicture()
     animator.setFrameIndex(index);
     if (unreadableFirst)
         animator.setImage(m_dir.filePath("absent.gif"));
-    animator.setImage(m_movie);
+    animator.setImage(m_moviePath);
     QCOMPARE(animator.frameIndex(), shown);
     QCOMPARE(animator.period(), period);
     const QImage area = animator.grab().toImage();
@@ -193,7 +193,7 @@ void TestGifAnimation::frameIndexBeforePicture()
     }
     QCOMPARE(others, 0);
 
-    animator.setImage(m_movie);
+    animator.setImage(m_moviePath);
     QCOMPARE(animator.frameIndex(), 0);
 }
 
@@ -231,7 +231,7 @@ void TestGifAnimation::nothingAdvances()
     GifAnimation animator(&panel);
     place(animator);
     if (situation == "still")
-        animator.setImage(m_still);
+        animator.setImage(m_stillPath);
     if (situation == "none")
         animator.setImage(QString());
     if (situation == "hidden")
@@ -324,7 +324,7 @@ void TestGifAnimation::unreadableStreamShowsNothing_data()
     QTest::newRow("not a GIF") << writeFile("text.gif", "GIF? no, only a text file");
     QByteArray truncated;
     {
-        QFile file(m_movie);
+        QFile file(m_moviePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         truncated = file.readAll();
         truncated.chop(20);
