@@ -1,28 +1,22 @@
 #include "soundplayer.h"
 
+#include "laughs.h"
 #include "pulselibrary.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <chrono>
-#include <iterator>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 namespace {
 
-// A server that has not finished the handshake by then is taken for hung.
-constexpr qint64 ConnectTimeoutMs = 3000;
 // How far ahead the server mixes a clip.
 constexpr pa_usec_t TargetLatencyUs = 30000;
-// A request still waiting for the server after this long is no longer wanted.
-constexpr qint64 StaleRequestMs = 5000;
 
 // How a sound mixer shows the program and its streams.
 constexpr char ApplicationName[] = "Glimo";
 constexpr char ApplicationId[] = "io.github.glimo.Glimo"; // also the installed icon's name
-constexpr const char *LaughNames[] = {"Belly laugh", "Giggle", "Cackle", "Chuckle", "Wheezing laugh"};
 
 qint64 nowMs()
 {
@@ -38,8 +32,14 @@ bool isConnecting(pa_context_state_t state)
 
 } // namespace
 
-SoundPlayer::SoundPlayer(const QString &clipPath, StartMode mode)
-    : m_clipPath(clipPath)
+SoundPlayer::SoundPlayer(StartMode mode) : SoundPlayer(QString::fromLatin1(Laughs::ClipPath), mode) {}
+
+SoundPlayer::SoundPlayer(const QString &clipPath, StartMode mode) : SoundPlayer(clipPath, mode, Timeouts()) {}
+
+SoundPlayer::SoundPlayer(const QString &clipPath, StartMode mode, const Timeouts &timeouts)
+    : m_clipPath(clipPath),
+      m_connectTimeoutMs(timeouts.connect.count()),
+      m_staleRequestMs(timeouts.staleRequest.count())
 {
     m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (m_wakeFd < 0) {
@@ -132,7 +132,7 @@ void SoundPlayer::wake()
     if (clip > 0)
         request(clip);
     else if (!m_context)
-        connect();
+        connectToServer();
 }
 
 void SoundPlayer::request(int clip)
@@ -144,9 +144,9 @@ void SoundPlayer::request(int clip)
         // The server cannot be told to end a stream before it has made it: the pending clip
         // starts once it has (streamChanged), however many clicks come meanwhile. A server that
         // takes too long is taken for hung; closing the connection ends the stream there.
-        if (m_pendingSince - m_streamMade < ConnectTimeoutMs)
+        if (m_pendingSince - m_streamMade < m_connectTimeoutMs)
             return;
-        connect();
+        connectToServer();
         return;
     }
     stopStream();
@@ -157,13 +157,13 @@ void SoundPlayer::request(int clip)
             startPending();
             return;
         }
-        if (isConnecting(state) && m_pendingSince - m_connectStarted < ConnectTimeoutMs)
+        if (isConnecting(state) && m_pendingSince - m_connectStarted < m_connectTimeoutMs)
             return; // the pending clip starts once the context is ready
     }
-    connect();
+    connectToServer();
 }
 
-void SoundPlayer::connect()
+void SoundPlayer::connectToServer()
 {
     dropContext();
     pa_proplist *props = pulse::pa_proplist_new();
@@ -215,14 +215,14 @@ void SoundPlayer::startPending()
     const int n = m_pending;
     const qint64 since = m_pendingSince;
     m_pending = 0;
-    if (nowMs() - since > StaleRequestMs)
+    if (nowMs() - since > m_staleRequestMs)
         return;
     const WaveClip &wave = clip(n);
     if (wave.isNull())
         return;
 
     const pa_sample_spec spec = {PA_SAMPLE_S16NE, uint32_t(wave.sampleRate()), 1};
-    const char *name = n <= int(std::size(LaughNames)) ? LaughNames[n - 1] : "Laugh";
+    const char *name = n <= Laughs::Count ? Laughs::Names[size_t(n - 1)] : "Laugh";
     m_stream = pulse::pa_stream_new(m_context, name, &spec, nullptr);
     if (!m_stream)
         return;
@@ -260,7 +260,7 @@ void SoundPlayer::streamChanged(pa_stream *stream)
             startPending();
             return;
         }
-        if (nowMs() - m_streamRequested > StaleRequestMs) {
+        if (nowMs() - m_streamRequested > m_staleRequestMs) {
             stopStream();
             return;
         }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -27,10 +28,21 @@ class SoundPlayer
 public:
     enum StartMode { StartNow, StartLater };
 
-    // clipPath: where clip n is found, "%1" standing for n. With StartLater nothing of the
-    // sound side is set up until start() is called.
-    explicit SoundPlayer(const QString &clipPath = QStringLiteral(":/clips/%1.wav"), StartMode mode = StartNow);
-    explicit SoundPlayer(StartMode mode) : SoundPlayer(QStringLiteral(":/clips/%1.wav"), mode) {}
+    struct Timeouts
+    {
+        // A server that has not finished the handshake, or not made a stream, by then is
+        // taken for hung: the next click connects afresh.
+        std::chrono::milliseconds connect{3000};
+        // A click still waiting for the server after this long is no longer played.
+        std::chrono::milliseconds staleRequest{5000};
+    };
+
+    // Plays the program's own laughs. With StartLater nothing of the sound side is set up
+    // until start() is called.
+    explicit SoundPlayer(StartMode mode = StartNow);
+    // clipPath: where clip n is found, "%1" standing for n.
+    explicit SoundPlayer(const QString &clipPath, StartMode mode = StartNow);
+    SoundPlayer(const QString &clipPath, StartMode mode, const Timeouts &timeouts);
     ~SoundPlayer();
 
     SoundPlayer(const SoundPlayer &) = delete;
@@ -41,7 +53,8 @@ public:
     // be loaded, says why on standard error and stays silent.
     void start();
 
-    // Starts clip n (1..5) from its beginning, cutting any clip still playing. Returns at once.
+    // Starts clip n (counted from 1) from its beginning, cutting any clip still playing.
+    // Returns at once.
     void play(int clip);
 
 private:
@@ -50,7 +63,7 @@ private:
     // All below runs on the PulseAudio thread.
     void wake();
     void request(int clip);
-    void connect();
+    void connectToServer();
     void dropContext();
     void contextChanged();
     void startPending();
@@ -60,6 +73,8 @@ private:
     const WaveClip &clip(int n);
 
     const QString m_clipPath;
+    const qint64 m_connectTimeoutMs;
+    const qint64 m_staleRequestMs;
     pa_threaded_mainloop *m_loop = nullptr;
     int m_wakeFd = -1;
     pa_io_event *m_wakeEvent = nullptr;

@@ -1,3 +1,5 @@
+#include "clipsamples.h"
+#include "heardclip.h"
 #include "pulseserver.h"
 #include "soundplayer.h"
 #include "wavewriter.h"
@@ -13,6 +15,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+using namespace std::chrono_literals;
 
 // The player against a real sound server whose null sink is recorded. The server's sink runs
 // at the clips' own rate, so what the sink plays is sample for sample what the clips hold.
@@ -31,6 +35,8 @@ private slots:
     void noServerAtStart();
     void frozenServer();
     void hungConnectionIsRedone();
+    void staleClickIsDropped_data();
+    void staleClickIsDropped();
     void burstLeavesNoStreamBehind_data();
     void burstLeavesNoStreamBehind();
     void killedServerIsReconnected_data();
@@ -39,13 +45,15 @@ private slots:
     void playBeforeStartPlaysOnceStarted();
 
 private:
-    QList<qint16> waitForSound(qsizetype samples, int timeoutMs = 5000);
-    QList<qint16> expected(int clip, qsizetype count = -1) const;
-    qsizetype soundBefore(const QList<qint16> &recorded, int clip) const;
+    void startPlayer(SoundPlayer::StartMode mode = SoundPlayer::StartNow, const SoundPlayer::Timeouts &timeouts = {});
+    // Clip n's samples as the sink plays them.
+    const QList<qint16> &clip(int n) const { return m_clips[n - 1]; }
+    QList<qint16> waitForSound(qsizetype silence) const { return m_server->waitForSoundToEnd(silence); }
+    QByteArray pactlList(const QString &what) const;
     void verifyNextClickHeard();
 
     QTemporaryDir m_clipDir;
-    QList<QByteArray> m_clips;
+    QList<QList<qint16>> m_clips;
     std::unique_ptr<PulseServer> m_server;
     std::unique_ptr<SoundPlayer> m_player;
 };
@@ -63,15 +71,18 @@ void TestSoundPlayer::initTestCase()
         first.append(char(129 + i % 127));
     for (int i = 0; i < Rate * 3 / 10; ++i)
         second.append(char(127 - i % 127));
-    m_clips = {first, second};
+    const QByteArray waves[] = {WaveWriter::waveFile(first), WaveWriter::waveFile(second)};
     for (int n = 1; n <= 2; ++n) {
         QFile file(m_clipDir.filePath(QStringLiteral("%1.wav").arg(n)));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(WaveWriter::waveFile(m_clips[n - 1]));
+        file.write(waves[n - 1]);
+        m_clips.append(ClipSamples::fromWave(waves[n - 1]));
     }
+    QCOMPARE(clip(1).size(), first.size());
+    QCOMPARE(clip(2).size(), second.size());
     QFile bad(m_clipDir.filePath(QStringLiteral("3.wav")));
     QVERIFY(bad.open(QIODevice::WriteOnly));
-    bad.write(WaveWriter::waveFile(m_clips[0]).first(100));
+    bad.write(waves[0].first(100));
 }
 
 void TestSoundPlayer::init()
@@ -86,40 +97,33 @@ void TestSoundPlayer::cleanup()
     m_server.reset();
 }
 
-QList<qint16> TestSoundPlayer::expected(int clip, qsizetype count) const
+void TestSoundPlayer::startPlayer(SoundPlayer::StartMode mode, const SoundPlayer::Timeouts &timeouts)
 {
-    const QByteArray &pcm = m_clips[clip - 1];
-    QList<qint16> samples;
-    for (qsizetype i = 0; i < (count < 0 ? pcm.size() : count); ++i)
-        samples.append(qint16((int(quint8(pcm[i])) - 128) * 256));
-    return samples;
+    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")), mode, timeouts);
 }
 
-// Checks that the recorded sound ends with the whole of the clip, and returns where the clip
-// starts, -1 if it does not.
-qsizetype TestSoundPlayer::soundBefore(const QList<qint16> &recorded, int clip) const
+// What `pactl list <what>` says of the server.
+QByteArray TestSoundPlayer::pactlList(const QString &what) const
 {
-    const QList<qint16> samples = expected(clip);
-    const qsizetype start = PulseServer::lastSound(recorded) + 1 - samples.size();
-    if (start < 0 || recorded.mid(start, samples.size()) != samples)
-        return -1;
-    return start;
+    QProcess pactl;
+    pactl.setProcessEnvironment(m_server->clientEnvironment());
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), what});
+    if (!pactl.waitForFinished(5000))
+        return "pactl did not answer";
+    return pactl.readAllStandardOutput();
 }
 
-// Waits until sound has been recorded and followed by silence as long as `samples`.
-QList<qint16> TestSoundPlayer::waitForSound(qsizetype samples, int timeoutMs)
+// Sleeping takes at least some 50 µs more than asked: shorter pauses are waited out awake.
+static void pause(int us)
 {
+    if (us >= 1000) {
+        QThread::usleep(us);
+        return;
+    }
     QElapsedTimer timer;
     timer.start();
-    QList<qint16> recorded;
-    do {
-        QThread::msleep(50);
-        recorded = m_server->recording();
-        const qsizetype last = PulseServer::lastSound(recorded);
-        if (last >= 0 && recorded.size() - last > samples)
-            break;
-    } while (timer.elapsed() < timeoutMs);
-    return recorded;
+    while (timer.nsecsElapsed() < us * 1000LL) {
+    }
 }
 
 static qint64 msToPlay(SoundPlayer &player, int clip)
@@ -134,24 +138,18 @@ void TestSoundPlayer::playsWholeClipOnce()
 {
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    startPlayer();
 
     m_player->play(1);
     // While it plays, a mixer shows the program by name and icon, and the laugh by name.
     QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
-    QProcess pactl;
-    pactl.setProcessEnvironment(m_server->clientEnvironment());
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
-    QVERIFY(pactl.waitForFinished(5000));
-    const QByteArray streams = pactl.readAllStandardOutput();
+    const QByteArray streams = pactlList(QStringLiteral("sink-inputs"));
     for (const QByteArray property : {"media.name = \"Belly laugh\"", "application.name = \"Glimo\"",
                                       "application.icon_name = \"io.github.glimo.Glimo\""})
         QVERIFY2(streams.contains(property), streams.constData());
 
-    const QList<qint16> recorded = waitForSound(Rate);
-    const auto spans = PulseServer::spans(recorded, Rate / 10);
-    QCOMPARE(spans.size(), 1);
-    QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(1));
+    const HeardClip heard = HeardClip::alone(waitForSound(Rate), clip(1));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
 }
 
 void TestSoundPlayer::newStartCutsTheClipPlaying_data()
@@ -167,7 +165,7 @@ void TestSoundPlayer::newStartCutsTheClipPlaying()
     QFETCH(int, second);
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    startPlayer();
 
     m_player->play(1);
     QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
@@ -177,10 +175,12 @@ void TestSoundPlayer::newStartCutsTheClipPlaying()
 
     // Clip 1 up to the cut, at most 30 ms of silence, then all of the second clip.
     const qsizetype start = PulseServer::firstSound(recorded);
-    const qsizetype before = soundBefore(recorded, second);
+    const HeardClip heard = HeardClip::last(recorded, clip(second));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
+    const qsizetype before = heard.start();
     QVERIFY(before > start);
     qsizetype cut = 0;
-    while (cut < before - start && recorded[start + cut] == expected(1)[cut])
+    while (cut < before - start && cut < clip(1).size() && recorded[start + cut] == clip(1)[cut])
         ++cut;
     QVERIFY2(cut > 150 * RateMs && cut < 400 * RateMs, qPrintable(QString::number(cut)));
     QCOMPARE(PulseServer::firstSound(recorded.first(before), start + cut), -1);
@@ -189,7 +189,7 @@ void TestSoundPlayer::newStartCutsTheClipPlaying()
 
 void TestSoundPlayer::noServerAtStart()
 {
-    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    startPlayer();
     for (int i = 0; i < 5; ++i) {
         QVERIFY(msToPlay(*m_player, 1) < 100);
         QThread::msleep(20);
@@ -200,10 +200,8 @@ void TestSoundPlayer::noServerAtStart()
     QThread::msleep(300);
     QCOMPARE(PulseServer::firstSound(m_server->recording()), -1);
     m_player->play(2);
-    const QList<qint16> recorded = waitForSound(Rate / 2);
-    const auto spans = PulseServer::spans(recorded, Rate / 10);
-    QCOMPARE(spans.size(), 1);
-    QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(2));
+    const HeardClip heard = HeardClip::alone(waitForSound(Rate / 2), clip(2));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
 }
 
 // Plays on a frozen server return at once; once it runs again, so does sound. Destroying the
@@ -212,7 +210,7 @@ void TestSoundPlayer::frozenServer()
 {
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    startPlayer();
     m_player->play(2);
     waitForSound(Rate / 10);
 
@@ -226,7 +224,8 @@ void TestSoundPlayer::frozenServer()
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     m_player->play(2);
     const QList<qint16> recorded = waitForSound(Rate / 2);
-    QVERIFY(soundBefore(recorded, 2) >= 0);
+    const HeardClip heard = HeardClip::last(recorded, clip(2));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
 
     m_player->play(1);
     QTRY_VERIFY(PulseServer::firstSound(m_server->recording(), recorded.size()) >= 0);
@@ -239,10 +238,12 @@ void TestSoundPlayer::frozenServer()
     QVERIFY(m_server->resume());
 }
 
-// A server that takes the connection but never answers: the next play after a while gives
-// up on it and connects afresh, here to a real server that has taken over the address.
+// A server that takes the connection but never answers: the next play after the connect
+// timeout gives up on it and connects afresh, here to a real server that has taken over the
+// address.
 void TestSoundPlayer::hungConnectionIsRedone()
 {
+    constexpr SoundPlayer::Timeouts timeouts{.connect = 300ms};
     const QByteArray socketPath = m_server->serverAddress().mid(5).toUtf8();
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     QVERIFY(listener >= 0);
@@ -252,24 +253,59 @@ void TestSoundPlayer::hungConnectionIsRedone()
     QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
     QVERIFY(::listen(listener, 4) == 0);
 
-    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
-    QElapsedTimer hung;
-    hung.start();
+    startPlayer(SoundPlayer::StartNow, timeouts);
     QVERIFY(msToPlay(*m_player, 1) < 100);
     const int connection = ::accept(listener, nullptr, nullptr);
     QVERIFY(connection >= 0);
+    QElapsedTimer hung;
+    hung.start();
     ::close(listener);
     ::unlink(socketPath.constData());
 
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    QThread::msleep(qMax<qint64>(0, 3500 - hung.elapsed()));
+    QThread::msleep(qMax<qint64>(0, timeouts.connect.count() + 100 - hung.elapsed()));
     QVERIFY(msToPlay(*m_player, 2) < 100);
     const QList<qint16> recorded = waitForSound(Rate / 2);
     ::close(connection);
-    const auto spans = PulseServer::spans(recorded, Rate / 10);
-    QCOMPARE(spans.size(), 1);
-    QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(2));
+    const HeardClip heard = HeardClip::alone(recorded, clip(2));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
+}
+
+void TestSoundPlayer::staleClickIsDropped_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("waiting for the connection") << false;
+    QTest::newRow("waiting for its stream") << true;
+}
+
+// A click the server keeps waiting for longer than the stale-request timeout is not played
+// once the server is back, and leaves no stream behind; the next click plays.
+void TestSoundPlayer::staleClickIsDropped()
+{
+    QFETCH(bool, connected);
+    constexpr SoundPlayer::Timeouts timeouts{.staleRequest = 200ms};
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    if (connected) {
+        startPlayer(SoundPlayer::StartNow, timeouts);
+        m_player->play(2);
+        waitForSound(Rate / 10);
+        QTRY_COMPARE(m_server->sinkInputs(), QList<int>());
+        QVERIFY(m_server->pause());
+    } else {
+        QVERIFY(m_server->pause());
+        startPlayer(SoundPlayer::StartNow, timeouts);
+    }
+    const qsizetype before = m_server->recording().size();
+    m_player->play(1);
+    QThread::msleep(timeouts.staleRequest.count() + 200);
+    QVERIFY(m_server->resume());
+    QThread::msleep(300);
+    QCOMPARE(PulseServer::firstSound(m_server->recording(), before), -1);
+    QTRY_COMPARE(m_server->sinkInputs(), QList<int>());
+
+    verifyNextClickHeard();
 }
 
 // Plays clip 1 and checks that it is heard whole, alone, on a stream of its own that is gone
@@ -279,10 +315,8 @@ void TestSoundPlayer::verifyNextClickHeard()
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     QVERIFY(msToPlay(*m_player, 1) < 100);
     QTRY_COMPARE(m_server->sinkInputs().size(), qsizetype(1));
-    const QList<qint16> recorded = waitForSound(Rate / 2);
-    const auto spans = PulseServer::spans(recorded, Rate / 10);
-    QCOMPARE(spans.size(), 1);
-    QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(1));
+    const HeardClip heard = HeardClip::alone(waitForSound(Rate / 2), clip(1));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
     QTRY_COMPARE(m_server->sinkInputs(), QList<int>());
 }
 
@@ -296,11 +330,15 @@ void TestSoundPlayer::burstLeavesNoStreamBehind_data()
     QTest::addColumn<int>("intervalUs");
     // How many streams the burst may make, the one heard included.
     QTest::addColumn<int>("maxStreams");
+    QTest::addColumn<int>("connectMs");
 
-    QTest::newRow("frozen, then thawed") << Server::Frozen << 50 << 20000 << 3;
-    QTest::newRow("frozen longer than a connection may take") << Server::Frozen << 3 << 2000000 << 3;
-    QTest::newRow("stuttering") << Server::Stuttering << 300 << 1000 << 200;
-    QTest::newRow("clicks faster than streams are made") << Server::Running << 2000 << 0 << 2000;
+    QTest::newRow("frozen, then thawed") << Server::Frozen << 50 << 20000 << 3 << 3000;
+    // The second click comes within the connect timeout, the third after it.
+    QTest::newRow("frozen longer than a connection may take") << Server::Frozen << 3 << 300000 << 3 << 500;
+    QTest::newRow("stuttering") << Server::Stuttering << 300 << 1000 << 200 << 3000;
+    // A stream takes the server some 100 µs to make and more to end: most clicks come while it
+    // makes one. A stream for every click would be 2000.
+    QTest::newRow("clicks faster than streams are made") << Server::Running << 2000 << 20 << 1000 << 3000;
 }
 
 // However the clicks and the server interleave, the server holds at most one stream of ours
@@ -311,10 +349,11 @@ void TestSoundPlayer::burstLeavesNoStreamBehind()
     QFETCH(int, clicks);
     QFETCH(int, intervalUs);
     QFETCH(int, maxStreams);
+    QFETCH(int, connectMs);
 
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    startPlayer(SoundPlayer::StartNow, {.connect = std::chrono::milliseconds(connectMs)});
     // The first stream, number 0, plays to its end with the server running.
     m_player->play(1);
     waitForSound(Rate / 10);
@@ -330,7 +369,7 @@ void TestSoundPlayer::burstLeavesNoStreamBehind()
             paused = !paused;
         }
         slowest = qMax(slowest, msToPlay(*m_player, 1 + i % 2));
-        QThread::usleep(intervalUs);
+        pause(intervalUs);
     }
     if (paused)
         QVERIFY(m_server->resume());
@@ -353,8 +392,8 @@ void TestSoundPlayer::burstLeavesNoStreamBehind()
     QVERIFY2(most == 1, qPrintable(QStringLiteral("%1 streams at once").arg(most)));
     QVERIFY2(streams.isEmpty(), qPrintable(QStringLiteral("%1 streams left").arg(streams.size())));
     QVERIFY2(newest <= maxStreams, qPrintable(QStringLiteral("%1 streams made").arg(newest)));
-    const QList<qint16> recorded = waitForSound(Rate / 2);
-    QVERIFY(soundBefore(recorded, last) >= 0);
+    const HeardClip heard = HeardClip::last(waitForSound(Rate / 2), clip(last));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
 
     verifyNextClickHeard();
 }
@@ -378,7 +417,7 @@ void TestSoundPlayer::killedServerIsReconnected()
     QFETCH(StreamState, state);
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    startPlayer();
     m_player->play(2);
     waitForSound(Rate / 10);
     QTRY_COMPARE(m_server->sinkInputs(), QList<int>());
@@ -417,7 +456,7 @@ void TestSoundPlayer::unreadableClipIsSkipped()
 {
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")));
+    startPlayer();
 
     m_player->play(1);
     QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
@@ -431,8 +470,10 @@ void TestSoundPlayer::unreadableClipIsSkipped()
     const QList<qint16> recorded = waitForSound(Rate / 2);
     const auto spans = PulseServer::spans(recorded, Rate / 10);
     QCOMPARE(spans.size(), 2);
-    QVERIFY(spans[0].length() < expected(1).size());
-    QCOMPARE(recorded.mid(spans[1].start, spans[1].length()), expected(2));
+    QVERIFY(spans[0].length() < clip(1).size());
+    const HeardClip heard = HeardClip::last(recorded, clip(2));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
+    QCOMPARE(heard.start(), spans[1].start);
 }
 
 // A player started later sets nothing up until then; a click that came before plays once it
@@ -441,23 +482,22 @@ void TestSoundPlayer::playBeforeStartPlaysOnceStarted()
 {
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")), SoundPlayer::StartLater);
+    startPlayer(SoundPlayer::StartLater);
 
     QVERIFY(msToPlay(*m_player, 1) < 100);
     QThread::msleep(300);
     QCOMPARE(PulseServer::firstSound(m_server->recording()), -1);
-    QProcess pactl;
-    pactl.setProcessEnvironment(m_server->clientEnvironment());
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("clients")});
-    QVERIFY(pactl.waitForFinished(5000));
-    QVERIFY(!pactl.readAllStandardOutput().contains(
-            "application.name = \"" + QCoreApplication::applicationName().toUtf8() + '"'));
+    // Not even connected: the server knows no client by the program's name. Once the player
+    // is started, it does.
+    const QByteArray ourClient = "application.name = \"Glimo\"";
+    QByteArray clients = pactlList(QStringLiteral("clients"));
+    QVERIFY2(!clients.contains(ourClient), clients.constData());
 
     m_player->start();
-    const QList<qint16> recorded = waitForSound(Rate / 2);
-    const auto spans = PulseServer::spans(recorded, Rate / 10);
-    QCOMPARE(spans.size(), 1);
-    QCOMPARE(recorded.mid(spans[0].start, spans[0].length()), expected(1));
+    const HeardClip heard = HeardClip::alone(waitForSound(Rate / 2), clip(1));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
+    clients = pactlList(QStringLiteral("clients"));
+    QVERIFY2(clients.contains(ourClient), clients.constData());
 }
 
 QTEST_GUILESS_MAIN(TestSoundPlayer)

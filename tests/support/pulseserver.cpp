@@ -301,6 +301,20 @@ QList<qint16> PulseServer::recording() const
     return samplesFrom(path(QStringLiteral("monitor.raw")));
 }
 
+QList<qint16> PulseServer::waitForSoundToEnd(qsizetype silence, int timeoutMs) const
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    QList<qint16> recorded;
+    do {
+        QThread::msleep(50);
+        recorded = recording();
+        const qsizetype last = lastSound(recorded);
+        if (last >= 0 && recorded.size() - last > silence)
+            break;
+    } while (!deadline.hasExpired());
+    return recorded;
+}
+
 QList<qint16> PulseServer::stopRecording()
 {
     if (m_recorder) {

@@ -62,6 +62,9 @@ public:
     bool startRecording();
     QList<qint16> recording() const;
     QList<qint16> stopRecording();
+    // Waits (at most timeoutMs) until sound has been recorded and followed by `silence` zero
+    // samples; returns the recording then.
+    QList<qint16> waitForSoundToEnd(qsizetype silence, int timeoutMs = 5000) const;
 
     // Index of the first/last non-zero sample at or after `from`; -1 if there is none.
     static qsizetype firstSound(const QList<qint16> &samples, qsizetype from = 0);
