@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <system_error>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -56,7 +57,12 @@ void SoundPlayer::start()
     if (m_off.load(std::memory_order_relaxed) || m_starter.joinable())
         return;
     // Loading libpulse takes a while: it is done off the calling thread, which goes on at once.
-    m_starter = std::thread([this] { startLoop(); });
+    try {
+        m_starter = std::thread([this] { startLoop(); });
+    } catch (const std::system_error &error) {
+        qWarning("Sound is off: cannot start a thread: %s", error.what());
+        m_off.store(true, std::memory_order_relaxed);
+    }
 }
 
 void SoundPlayer::startLoop()
@@ -266,9 +272,18 @@ void SoundPlayer::streamChanged(pa_stream *stream)
         }
         const QByteArray &samples = clip(m_streamClip).samples();
         // The clips live as long as the player, so the server may take them without a copy.
-        pulse::pa_stream_write(stream, samples.constData(), size_t(samples.size()), [](void *) {}, 0, PA_SEEK_RELATIVE);
+        const int written = pulse::pa_stream_write(stream, samples.constData(), size_t(samples.size()),
+                                                   [](void *) {}, 0, PA_SEEK_RELATIVE);
+        if (written < 0) {
+            streamCallFailed("cannot hand it to the sound server", -written);
+            return;
+        }
+        // Once the clip has played the stream is ended; without that, it would stay on the
+        // server until the next click.
         m_drain = pulse::pa_stream_drain(
                 stream, [](pa_stream *s, int, void *self) { static_cast<SoundPlayer *>(self)->drained(s); }, this);
+        if (!m_drain)
+            streamCallFailed("cannot ask the sound server to end it once played", pulse::pa_context_errno(m_context));
         break;
     }
     case PA_STREAM_FAILED:
@@ -307,6 +322,17 @@ void SoundPlayer::stopStream()
         pulse::pa_stream_disconnect(m_stream);
     pulse::pa_stream_unref(m_stream);
     m_stream = nullptr;
+}
+
+// The stream cannot play its clip as it should: it is ended at once. Said once per player,
+// since the next click most likely fails alike.
+void SoundPlayer::streamCallFailed(const char *what, int error)
+{
+    if (!m_streamFailureTold) {
+        m_streamFailureTold = true;
+        qWarning("Cannot play sound clip %d: %s: %s", m_streamClip, what, pulse::pa_strerror(error));
+    }
+    stopStream();
 }
 
 const WaveClip &SoundPlayer::clip(int n)

@@ -50,7 +50,7 @@ public:
 
     // Loads libpulse and starts the sound thread, off the calling thread; returns at once.
     // Clips asked for before then play as soon as the thread is connected. If libpulse cannot
-    // be loaded, says why on standard error and stays silent.
+    // be loaded or no thread started, says why on standard error and stays silent.
     void start();
 
     // Starts clip n (counted from 1) from its beginning, cutting any clip still playing.
@@ -70,6 +70,7 @@ private:
     void streamChanged(pa_stream *stream);
     void drained(pa_stream *stream);
     void stopStream();
+    void streamCallFailed(const char *what, int error);
     const WaveClip &clip(int n);
 
     const QString m_clipPath;
@@ -91,5 +92,6 @@ private:
     qint64 m_streamRequested = 0;
     qint64 m_streamMade = 0;
     pa_operation *m_drain = nullptr;
+    bool m_streamFailureTold = false;
     std::map<int, WaveClip> m_clips;
 };
