@@ -243,7 +243,8 @@ void TestSoundPlayer::frozenServer()
 // address.
 void TestSoundPlayer::hungConnectionIsRedone()
 {
-    constexpr SoundPlayer::Timeouts timeouts{.connect = 300ms};
+    SoundPlayer::Timeouts timeouts;
+    timeouts.connect = 300ms;
     const QByteArray socketPath = m_server->serverAddress().mid(5).toUtf8();
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     QVERIFY(listener >= 0);
@@ -284,7 +285,8 @@ void TestSoundPlayer::staleClickIsDropped_data()
 void TestSoundPlayer::staleClickIsDropped()
 {
     QFETCH(bool, connected);
-    constexpr SoundPlayer::Timeouts timeouts{.staleRequest = 200ms};
+    SoundPlayer::Timeouts timeouts;
+    timeouts.staleRequest = 200ms;
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     if (connected) {
@@ -353,7 +355,9 @@ void TestSoundPlayer::burstLeavesNoStreamBehind()
 
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    startPlayer(SoundPlayer::StartNow, {.connect = std::chrono::milliseconds(connectMs)});
+    SoundPlayer::Timeouts timeouts;
+    timeouts.connect = std::chrono::milliseconds(connectMs);
+    startPlayer(SoundPlayer::StartNow, timeouts);
     // The first stream, number 0, plays to its end with the server running.
     m_player->play(1);
     waitForSound(Rate / 10);
