@@ -5,6 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh sanitize
+# This build runs several times slower: every deadline and timing window of the tests, and CTest's
+# limit for the system tests (read when configuring), are stretched by this whole factor
+# (tests/support/testtime.h). A failing test fails; it is not run again.
+export GLIMO_TEST_TIME_SCALE=${GLIMO_TEST_TIME_SCALE:-4}
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMO_TESTS=ON -DGLIMO_WERROR=ON \
     -DCMAKE_CXX_COMPILER=clang++ -DGLIMO_SANITIZE=ON -DGLIMO_FUZZ_SECONDS="${GLIMO_FUZZ_SECONDS:-60}"
 cmake --build build-sanitize
@@ -12,6 +16,4 @@ export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initial
 export LSAN_OPTIONS=suppressions=$PWD/tests/lsan-suppressions.txt:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1
 cd build-sanitize
-# A failing test gets one more try: in this build the display test's panel has been seen to miss
-# its 10 s deadline for showing a window about once in ten runs, never in the plain build.
-ctest --output-on-failure --timeout 600 --repeat until-pass:2 "$@"
+ctest --output-on-failure --timeout 600 "$@"

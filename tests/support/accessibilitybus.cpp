@@ -1,6 +1,8 @@
 #include "accessibilitybus.h"
 
-#include "childprocess.h"
+#include "testtime.h"
+
+#include <csignal>
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -15,10 +17,10 @@ namespace {
 
 constexpr int StartTimeoutMs = 10000;
 
-QString logTail(const QString &path)
+qint64 servicePid(const QDBusConnection &bus, const QString &name)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().right(2000)) : QString();
+    const QDBusReply<uint> pid = bus.interface()->servicePid(name);
+    return pid.isValid() ? qint64(pid.value()) : 0;
 }
 
 } // namespace
@@ -34,10 +36,10 @@ AccessibilityBus::~AccessibilityBus()
     stop();
 }
 
-bool AccessibilityBus::start(const QProcessEnvironment &environment, QString *error)
+bool AccessibilityBus::start(const QProcessEnvironment &environment, QString *error, Accessibility accessibility)
 {
     if (!m_dir.isValid()) {
-        *error = QStringLiteral("cannot create a temporary directory for the session bus");
+        *error = QStringLiteral("cannot create a temporary directory for the accessibility bus");
         return false;
     }
     // The launcher keeps the accessibility bus's socket in the runtime directory.
@@ -46,31 +48,11 @@ bool AccessibilityBus::start(const QProcessEnvironment &environment, QString *er
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment daemonEnvironment = environment;
     daemonEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-
-    const QString log = m_dir.filePath(QStringLiteral("dbus.log"));
-    m_daemon = std::make_unique<QProcess>();
-    m_daemon->setProcessEnvironment(daemonEnvironment);
-    m_daemon->setStandardErrorFile(log);
-    setDiesWithTest(*m_daemon);
-    m_daemon->start(QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
-                     QStringLiteral("--address=unix:dir=") + m_dir.path()});
-    if (!m_daemon->waitForStarted(StartTimeoutMs)) {
-        *error = QStringLiteral("cannot run dbus-daemon: %1").arg(m_daemon->errorString());
-        stop();
+    if (!m_session.start(daemonEnvironment, error))
         return false;
-    }
-    const QDeadlineTimer deadline(StartTimeoutMs);
-    while (!m_daemon->canReadLine() && m_daemon->state() == QProcess::Running && !deadline.hasExpired())
-        m_daemon->waitForReadyRead(100);
-    m_sessionAddress = QString::fromLocal8Bit(m_daemon->readLine().trimmed());
-    if (m_sessionAddress.isEmpty()) {
-        *error = QStringLiteral("dbus-daemon gave no address; its log:\n%1").arg(logTail(log));
-        stop();
-        return false;
-    }
 
-    QDBusConnection session = QDBusConnection::connectToBus(m_sessionAddress, m_sessionName);
+    const int timeoutMs = TestTime::ms(StartTimeoutMs);
+    QDBusConnection session = QDBusConnection::connectToBus(m_session.address(), m_sessionName);
     if (!session.isConnected()) {
         *error = QStringLiteral("cannot connect to the session bus: %1").arg(session.lastError().message());
         stop();
@@ -79,30 +61,50 @@ bool AccessibilityBus::start(const QProcessEnvironment &environment, QString *er
     // Asking for the address starts the launcher, and the launcher the accessibility bus.
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
-    const QDBusReply<QString> address = session.call(call, QDBus::Block, StartTimeoutMs);
+    const QDBusReply<QString> address = session.call(call, QDBus::Block, timeoutMs);
     if (!address.isValid()) {
         *error = QStringLiteral("the accessibility bus launcher did not answer: %1; the bus's log:\n%2")
-                     .arg(address.error().message(), logTail(log));
+                     .arg(address.error().message(), m_session.log());
         stop();
         return false;
     }
-    // As a desktop does once assistive technologies are on: programs then turn their bridges on.
+    if (!setSwitchedOn(accessibility == SwitchedOn, error)) {
+        stop();
+        return false;
+    }
+    const QDBusConnection bus = QDBusConnection::connectToBus(address.value(), m_accessibilityName);
+    if (!bus.isConnected()) {
+        *error = QStringLiteral("cannot connect to the accessibility bus at %1: %2")
+                     .arg(address.value(), bus.lastError().message());
+        stop();
+        return false;
+    }
+    // The registry, started by the bus on demand, runs before any program looks for it, as on a desktop.
+    QDBusMessage ping = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.atspi.Registry"),
+                                                      QStringLiteral("/org/a11y/atspi/registry"),
+                                                      QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    const QDBusMessage pong = accessibilityBus().call(ping, QDBus::Block, timeoutMs);
+    if (pong.type() != QDBusMessage::ReplyMessage) {
+        *error = QStringLiteral("the accessibility registry did not answer: %1").arg(pong.errorMessage());
+        stop();
+        return false;
+    }
+    m_launcher = servicePid(session, QStringLiteral("org.a11y.Bus"));
+    m_registry = servicePid(accessibilityBus(), QStringLiteral("org.a11y.atspi.Registry"));
+    m_accessibilityBus = servicePid(accessibilityBus(), QStringLiteral("org.freedesktop.DBus"));
+    return true;
+}
+
+bool AccessibilityBus::setSwitchedOn(bool on, QString *error)
+{
     QDBusMessage enable = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
                                                         QStringLiteral("Set"));
     enable.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
-                         QVariant::fromValue(QDBusVariant(true))});
-    const QDBusMessage enabled = session.call(enable, QDBus::Block, StartTimeoutMs);
+                         QVariant::fromValue(QDBusVariant(on))});
+    const QDBusMessage enabled = QDBusConnection(m_sessionName).call(enable, QDBus::Block, TestTime::ms(StartTimeoutMs));
     if (enabled.type() != QDBusMessage::ReplyMessage) {
-        *error = QStringLiteral("cannot turn accessibility on: %1").arg(enabled.errorMessage());
-        stop();
-        return false;
-    }
-    const QDBusConnection accessibility = QDBusConnection::connectToBus(address.value(), m_accessibilityName);
-    if (!accessibility.isConnected()) {
-        *error = QStringLiteral("cannot connect to the accessibility bus at %1: %2")
-                     .arg(address.value(), accessibility.lastError().message());
-        stop();
+        *error = QStringLiteral("cannot switch accessibility %1: %2").arg(on ? "on" : "off", enabled.errorMessage());
         return false;
     }
     return true;
@@ -112,22 +114,17 @@ void AccessibilityBus::stop()
 {
     QDBusConnection::disconnectFromBus(m_accessibilityName);
     QDBusConnection::disconnectFromBus(m_sessionName);
-    // The launcher, and with it the accessibility bus and the registry, leave with the session bus.
-    if (m_daemon && m_daemon->state() != QProcess::NotRunning) {
-        m_daemon->terminate();
-        if (!m_daemon->waitForFinished(3000)) {
-            m_daemon->kill();
-            m_daemon->waitForFinished(3000);
-        }
+    m_session.stop();
+    for (qint64 *service : {&m_registry, &m_accessibilityBus, &m_launcher}) {
+        SessionBus::signal(*service, SIGKILL);
+        *service = 0;
     }
-    m_daemon.reset();
-    m_sessionAddress.clear();
 }
 
 QProcessEnvironment AccessibilityBus::clientEnvironment() const
 {
     QProcessEnvironment environment;
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_sessionAddress);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_session.address());
     return environment;
 }
 

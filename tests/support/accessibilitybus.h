@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accessibleobject.h"
+#include "sessionbus.h"
 
 #include <QDBusConnection>
 #include <QProcess>
@@ -29,9 +30,21 @@ public:
     AccessibilityBus &operator=(const AccessibilityBus &) = delete;
 
     // Starts the session bus with the given environment (for the services it starts) and waits
-    // until the accessibility bus answers.
-    bool start(const QProcessEnvironment &environment, QString *error);
+    // until the accessibility bus and its registry answer; accessibility is switched on, as for a
+    // screen reader, unless told otherwise.
+    enum Accessibility { SwitchedOn, SwitchedOff };
+    bool start(const QProcessEnvironment &environment, QString *error, Accessibility accessibility = SwitchedOn);
     void stop();
+
+    // Switches accessibility on or off, as a desktop does when a screen reader starts or stops.
+    bool setSwitchedOn(bool on, QString *error);
+
+    SessionBus &sessionBus() { return m_session; }
+    // The services behind the session bus, as they were when it started (the bus starts them
+    // detached, so they are found by asking the buses); stop() ends them, frozen or not.
+    qint64 launcherPid() const { return m_launcher; }
+    qint64 accessibilityBusPid() const { return m_accessibilityBus; }
+    qint64 registryPid() const { return m_registry; }
 
     // For programs under test: this session bus. Nothing program-specific: a Qt program finds
     // accessibility switched on there and turns its bridge on by itself.
@@ -45,8 +58,10 @@ private:
     QDBusConnection accessibilityBus() const { return QDBusConnection(m_accessibilityName); }
 
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_daemon;
-    QString m_sessionAddress;
+    SessionBus m_session;
+    qint64 m_launcher = 0;
+    qint64 m_accessibilityBus = 0;
+    qint64 m_registry = 0;
     QString m_sessionName;
     QString m_accessibilityName;
 };

@@ -1,12 +1,14 @@
 #include "panelprocess.h"
 
 #include "childprocess.h"
+#include "testtime.h"
 #include "xconnection.h"
 
 #include <QDeadlineTimer>
 
-namespace {
-constexpr int WindowTimeoutMs = 10000;
+int PanelProcess::windowTimeoutMs()
+{
+    return TestTime::ms(10000);
 }
 
 PanelProcess::PanelProcess(const QString &program, const QProcessEnvironment &environment)
@@ -28,13 +30,13 @@ PanelProcess::~PanelProcess()
 bool PanelProcess::start(XConnection &x, QString *error)
 {
     m_process.start(m_program, {});
-    if (!m_process.waitForStarted(WindowTimeoutMs)) {
+    if (!m_process.waitForStarted(windowTimeoutMs())) {
         *error = QStringLiteral("cannot run %1: %2").arg(m_program, m_process.errorString());
         return false;
     }
     m_pid = m_process.processId();
 
-    const QDeadlineTimer deadline(WindowTimeoutMs);
+    const QDeadlineTimer deadline(windowTimeoutMs());
     while (!deadline.hasExpired()) {
         for (xcb_window_t window : x.clientsOf(m_pid)) {
             if (x.isViewable(window)) {
@@ -50,8 +52,40 @@ bool PanelProcess::start(XConnection &x, QString *error)
             return false;
         }
     }
-    *error = QStringLiteral("%1 showed no window within %2 ms").arg(m_program).arg(WindowTimeoutMs);
+    *error = QStringLiteral("%1 showed no window within %2 ms\n%3").arg(m_program).arg(windowTimeoutMs()).arg(diagnosis(x));
     return false;
+}
+
+QString PanelProcess::diagnosis(XConnection &x)
+{
+    QStringList lines;
+    const bool running = isRunning();
+    lines << (running ? QStringLiteral("the program runs (pid %1)").arg(m_pid)
+                      : QStringLiteral("the program has ended with code %1").arg(m_process.exitCode()));
+    lines << (x.hasWindowManager() ? QStringLiteral("the window manager runs")
+                                   : QStringLiteral("the window manager is gone"));
+    QStringList windows;
+    for (xcb_window_t window : x.popupsOf(m_pid)) {
+        const QRect r = x.geometry(window);
+        windows << QStringLiteral("0x%1 at %2,%3 %4x%5").arg(window, 0, 16).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+    lines << (windows.isEmpty() ? QStringLiteral("no mapped window of it outside the client list")
+                                : QStringLiteral("mapped windows of it outside the client list: ") + windows.join(u' '));
+    const QList<xcb_window_t> managed = x.clientsOf(m_pid);
+    lines << QStringLiteral("%1 managed window(s) of it").arg(managed.size());
+    lines << QStringLiteral("its standard error:\n") + standardError();
+    if (running) {
+        QProcess gdb;
+        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(m_pid), QStringLiteral("-batch"),
+                                         QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30")});
+        if (!gdb.waitForFinished(TestTime::ms(30000)))
+            gdb.kill();
+        gdb.waitForFinished(1000);
+        const QString stacks = QString::fromLocal8Bit(gdb.readAllStandardOutput());
+        lines << (stacks.isEmpty() ? QStringLiteral("no stacks (gdb: %1)").arg(gdb.errorString())
+                                   : QStringLiteral("its threads:\n") + stacks);
+    }
+    return lines.join(u'\n');
 }
 
 bool PanelProcess::waitForExit(int timeoutMs)

@@ -25,6 +25,13 @@ public:
     QProcess &process() { return m_process; }
     QString standardError();
 
+    // What a test that waited in vain reports: whether the program and the window manager run,
+    // its windows that are mapped but not managed, its standard error and every thread's stack.
+    QString diagnosis(XConnection &x);
+
+    // The longest the program may take to show its window.
+    static int windowTimeoutMs();
+
 private:
     QProcess m_process;
     QString m_program;

@@ -1,7 +1,11 @@
 #include "xconnection.h"
 
+#include <QElapsedTimer>
+
 #include <cstdlib>
 #include <cstring>
+
+#include <poll.h>
 
 namespace {
 
@@ -119,6 +123,47 @@ QList<xcb_window_t> XConnection::popupsOf(qint64 pid)
     return windows;
 }
 
+int XConnection::pingDelay(xcb_window_t window, int timeoutMs)
+{
+    // The answer goes to the root window, to those listening for its structure (or, in some
+    // versions, its substructure).
+    if (!m_watchingRoot) {
+        const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
+        m_watchingRoot = true;
+    }
+    const xcb_atom_t ping = atom("_NET_WM_PING");
+    const quint32 stamp = ++m_pings;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("WM_PROTOCOLS");
+    message.data.data32[0] = ping;
+    message.data.data32[1] = stamp;
+    message.data.data32[2] = window;
+    xcb_send_event(m_connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    xcb_flush(m_connection);
+
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() <= timeoutMs) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection)) {
+            const auto *answer = reinterpret_cast<const xcb_client_message_event_t *>(event);
+            const bool answered = (event->response_type & 0x7f) == XCB_CLIENT_MESSAGE && answer->window == m_root
+                && answer->data.data32[0] == ping && answer->data.data32[1] == stamp;
+            std::free(event);
+            if (answered)
+                return int(clock.elapsed());
+        }
+        if (xcb_connection_has_error(m_connection))
+            return -1;
+        pollfd pfd{xcb_get_file_descriptor(m_connection), POLLIN, 0};
+        ::poll(&pfd, 1, 1);
+    }
+    return -1;
+}
+
 QRect XConnection::geometry(xcb_window_t window)
 {
     Reply size(xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
@@ -134,6 +179,19 @@ bool XConnection::isViewable(xcb_window_t window)
     Reply reply(xcb_get_window_attributes_reply(
         m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
     return reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+bool XConnection::exists(xcb_window_t window)
+{
+    Reply reply(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    return bool(reply);
+}
+
+bool XConnection::hasWindowManager()
+{
+    const QList<quint32> check = values(m_root, "_NET_SUPPORTING_WM_CHECK");
+    return !check.isEmpty() && exists(check.first());
 }
 
 QImage XConnection::grab(const QRect &rect)

@@ -38,9 +38,16 @@ public:
     // manage (pop-ups such as tool tips).
     QList<xcb_window_t> popupsOf(qint64 pid);
 
+    // How long the program owning the window takes to answer a _NET_WM_PING, which it does
+    // from its UI thread; -1 if it has not answered within the timeout.
+    int pingDelay(xcb_window_t window, int timeoutMs);
+
     // Position on the screen and size of the window's inside.
     QRect geometry(xcb_window_t window);
     bool isViewable(xcb_window_t window);
+    bool exists(xcb_window_t window);
+    // The window manager's check window is there: it runs and manages this screen.
+    bool hasWindowManager();
 
     // Pixels of the screen as they are shown now.
     QImage grab(const QRect &rect);
@@ -48,4 +55,6 @@ public:
 private:
     xcb_connection_t *m_connection = nullptr;
     xcb_window_t m_root = 0;
+    bool m_watchingRoot = false;
+    quint32 m_pings = 0;
 };

@@ -1,6 +1,7 @@
 #include "xsession.h"
 
 #include "childprocess.h"
+#include "testtime.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr int StartTimeoutMs = 10000;
+const int StartTimeoutMs = TestTime::ms(10000);
 
 void stopProcess(std::unique_ptr<QProcess> &process)
 {
@@ -68,7 +69,7 @@ bool XSession::start(QString *error)
         *error = QStringLiteral("cannot create a temporary directory for the X session");
         return false;
     }
-    if (startServer(error) && startWindowManager(error))
+    if (startServer(error) && startSessionBus(error) && startWindowManager(error))
         return true;
     stop();
     return false;
@@ -121,6 +122,19 @@ bool XSession::startServer(QString *error)
     return true;
 }
 
+bool XSession::startSessionBus(QString *error)
+{
+    if (!m_bus.start(m_environment, error))
+        return false;
+    m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_bus.address());
+    return true;
+}
+
+bool XSession::windowManagerRuns() const
+{
+    return m_windowManager && m_windowManager->state() == QProcess::Running;
+}
+
 bool XSession::startWindowManager(QString *error)
 {
     m_windowManager = std::make_unique<QProcess>();
@@ -167,6 +181,7 @@ QString XSession::log(const QString &name) const
 void XSession::stop()
 {
     stopProcess(m_windowManager);
+    m_bus.stop();
     stopProcess(m_server);
     m_display.clear();
 }
@@ -177,7 +192,7 @@ bool XSession::run(const QStringList &command, QByteArray *output, int timeoutMs
     process.setProcessEnvironment(m_environment);
     setDiesWithTest(process);
     process.start(command.first(), command.mid(1));
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!process.waitForFinished(TestTime::ms(timeoutMs))) {
         process.kill();
         process.waitForFinished(1000);
         return false;

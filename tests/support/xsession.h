@@ -6,11 +6,14 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "sessionbus.h"
+
 #include <memory>
 
 // A private X server (Xvfb, 1280 x 800 x 24) with openbox as its window
-// manager. Both run until stop() or destruction, and die with the test
-// process if it is killed.
+// manager and a session bus of its own, so that nothing started on it goes
+// looking for (or autolaunches) another. All run until stop() or destruction,
+// and die with the test process if it is killed.
 class XSession
 {
 public:
@@ -21,8 +24,11 @@ public:
     void stop();
 
     QString display() const { return m_display; }
-    // The test's own environment with DISPLAY set to this server and the
-    // window manager's files kept in a private directory.
+    SessionBus &sessionBus() { return m_bus; }
+    // Whether the window manager still runs.
+    bool windowManagerRuns() const;
+    // The test's own environment with DISPLAY set to this server, its session
+    // bus, and the window manager's files kept in a private directory.
     QProcessEnvironment environment() const { return m_environment; }
 
     // Runs a command-line tool against this server; true when it exits
@@ -31,12 +37,14 @@ public:
 
 private:
     bool startServer(QString *error);
+    bool startSessionBus(QString *error);
     bool startWindowManager(QString *error);
     QString log(const QString &name) const;
 
     QTemporaryDir m_home;
     std::unique_ptr<QProcess> m_server;
     std::unique_ptr<QProcess> m_windowManager;
+    SessionBus m_bus;
     QString m_display;
     QProcessEnvironment m_environment;
 };

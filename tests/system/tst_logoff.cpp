@@ -1,5 +1,6 @@
 #include "childprocess.h"
 #include "desktop.h"
+#include "testtime.h"
 #include "sessionmanager.h"
 
 #include <QTemporaryDir>
@@ -43,20 +44,20 @@ void TestLogoff::allowsLogoffAndEnds()
     panel.setProcessChannelMode(QProcess::ForwardedChannels);
     setDiesWithTest(panel);
     panel.start(m_desktop.program());
-    QVERIFY(panel.waitForStarted(5000));
+    QVERIFY(panel.waitForStarted(TestTime::ms(5000)));
     const auto stopPanel = qScopeGuard([&] {
         panel.kill();
         panel.waitForFinished(5000);
     });
 
-    QTRY_VERIFY_WITH_TIMEOUT(manager.hasClient(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.hasClient(), TestTime::ms(10000));
     manager.saveYourselfForShutdown();
-    QTRY_VERIFY_WITH_TIMEOUT(manager.events.contains("save-done:1"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.events.contains("save-done:1"), TestTime::ms(10000));
     QVERIFY2(!manager.events.contains("interact-request"), qPrintable(manager.events.join(' ')));
     QCOMPARE(panel.state(), QProcess::Running);
 
     manager.die();
-    QTRY_VERIFY_WITH_TIMEOUT(panel.state() == QProcess::NotRunning, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel.state() == QProcess::NotRunning, TestTime::ms(10000));
     QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
     QCOMPARE(panel.exitCode(), 0);
 }

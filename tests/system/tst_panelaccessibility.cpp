@@ -1,14 +1,14 @@
 #include "accessibilitybus.h"
 #include "clipsamples.h"
-#include "desktop.h"
-#include "pulseserver.h"
+#include "panelfixture.h"
+#include "testtime.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
 
-constexpr int RegisterTimeoutMs = 10000;
+const int RegisterTimeoutMs = TestTime::ms(10000);
 const QString Press = QStringLiteral("Press");
 
 // What a screen reader reads for each control of the panel, in the order it finds them.
@@ -46,10 +46,11 @@ private slots:
 
 private:
     AccessibleObject button(const QString &name) const;
-    qsizetype waitForSound(qsizetype from, int timeoutMs);
+    qsizetype waitForSound(qsizetype from, int timeoutMs) { return m_fixture.waitForSound(from, timeoutMs); }
 
-    Desktop m_desktop;
-    PulseServer m_pulse;
+    PanelFixture m_fixture;
+    Desktop &m_desktop = m_fixture.desktop();
+    PulseServer &m_pulse = m_fixture.pulse();
     AccessibilityBus m_bus;
     std::unique_ptr<PanelProcess> m_panel;
     AccessibleObject m_window;
@@ -58,14 +59,9 @@ private:
 void TestPanelAccessibility::initTestCase()
 {
     QString error;
-    QVERIFY2(m_desktop.start(&error), qPrintable(error));
-    QVERIFY2(m_pulse.start(), qPrintable(m_pulse.errorString()));
+    QVERIFY2(m_fixture.start(&error), qPrintable(error));
     QVERIFY2(m_bus.start(m_desktop.session().environment(), &error), qPrintable(error));
-    const QProcessEnvironment pulse = m_pulse.clientEnvironment();
-    QProcessEnvironment environment = m_bus.clientEnvironment();
-    for (const QString &name : {QStringLiteral("PULSE_SERVER"), QStringLiteral("PULSE_CLIENTCONFIG")})
-        environment.insert(name, pulse.value(name));
-    m_desktop.addEnvironment(environment);
+    m_desktop.addEnvironment(m_bus.clientEnvironment());
 }
 
 // Each test has a panel of its own, found in the accessible tree as a screen reader finds it.
@@ -102,19 +98,6 @@ AccessibleObject TestPanelAccessibility::button(const QString &name) const
             return child;
     }
     return {};
-}
-
-qsizetype TestPanelAccessibility::waitForSound(qsizetype from, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        const qsizetype first = PulseServer::firstSound(m_pulse.recording(), from);
-        if (first >= 0)
-            return first;
-        QTest::qWait(10);
-    }
-    return -1;
 }
 
 void TestPanelAccessibility::everyControlIsNamed()
@@ -177,7 +160,7 @@ void TestPanelAccessibility::pressingEsciEndsTheProgram()
     const AccessibleObject exit = button(QStringLiteral("Esci"));
     QVERIFY2(!exit.isNull(), "no button \"Esci\"");
     QVERIFY(exit.doAction(Press));
-    QVERIFY2(m_panel->waitForExit(5000), "the program still runs 5 s after the press");
+    QVERIFY2(m_panel->waitForExit(TestTime::ms(5000)), "the program still runs 5 s after the press");
     QCOMPARE(m_panel->process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_panel->process().exitCode(), 0);
 }

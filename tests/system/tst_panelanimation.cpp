@@ -1,4 +1,5 @@
 #include "desktop.h"
+#include "testtime.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -28,7 +29,7 @@ void TestPanelAnimation::loopsOnPanelColour()
     QString error;
     auto panel = m_desktop.launch(&error);
     QVERIFY2(panel, qPrintable(error));
-    QTRY_COMPARE_WITH_TIMEOUT(m_desktop.grabPanel().pixel(2, 2), Desktop::PanelColour, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop.grabPanel().pixel(2, 2), Desktop::PanelColour, TestTime::ms(2000));
 
     // The picture's area, columns 4 to 103 and rows 18 to 78 of the panel.
     const QRect area = QRect(4, 18, 100, 61).translated(Desktop::PanelRect.topLeft());
@@ -84,7 +85,7 @@ void TestPanelAnimation::loopsOnPanelColour()
         const qint64 pass = changes[i + FramesPerPass].first - changes[i].first;
         QVERIFY2(changes[i + FramesPerPass].second == changes[i].second,
                  qPrintable(QStringLiteral("change %1 does not repeat twelve changes later").arg(i)));
-        QVERIFY2(qAbs(pass - 1740) <= 200,
+        QVERIFY2(qAbs(pass - 1740) <= TestTime::ms(200),
                  qPrintable(QStringLiteral("a pass from change %1 took %2 ms").arg(i).arg(pass)));
     }
 }

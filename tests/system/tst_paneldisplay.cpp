@@ -1,5 +1,6 @@
 #include "childprocess.h"
 #include "desktop.h"
+#include "testtime.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -148,7 +149,7 @@ void TestPanelDisplay::scaleVariablesChangeNothing()
     {
         auto plain = launch({}, &error);
         QVERIFY2(plain, qPrintable(error));
-        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.x().geometry(plain->window()), expected, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_desktop.x().geometry(plain->window()), expected, TestTime::ms(2000));
         QTRY_VERIFY_WITH_TIMEOUT(!(reference = stillPixels(expected)).isNull()
                                      && QColor(reference.pixel(size.width() - 3, 2)) == QColor(Desktop::PanelColour),
                                  2000);
@@ -157,8 +158,8 @@ void TestPanelDisplay::scaleVariablesChangeNothing()
     auto panel = launch(settings, &error);
     QVERIFY2(panel, qPrintable(error));
     XConnection &x = m_desktop.x();
-    QTRY_COMPARE_WITH_TIMEOUT(x.geometry(panel->window()), expected, 2000);
-    QTRY_COMPARE_WITH_TIMEOUT(stillPixels(expected), reference, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(x.geometry(panel->window()), expected, TestTime::ms(2000));
+    QTRY_COMPARE_WITH_TIMEOUT(stillPixels(expected), reference, TestTime::ms(2000));
 }
 
 void TestPanelDisplay::waylandRequestRunsOnX11_data()
@@ -181,7 +182,7 @@ void TestPanelDisplay::waylandRequestRunsOnX11()
     auto panel = launch(settings, &error);
     QVERIFY2(panel, qPrintable(error));
     XConnection &x = m_desktop.x();
-    QTRY_COMPARE_WITH_TIMEOUT(x.geometry(panel->window()), Desktop::PanelRect, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(x.geometry(panel->window()), Desktop::PanelRect, TestTime::ms(2000));
     QVERIFY(x.atomNames(panel->window(), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
 }
 
@@ -229,7 +230,7 @@ void TestPanelDisplay::placeCountsFromPrimaryMonitor()
     QString error;
     auto panel = launch({}, &error);
     QVERIFY2(panel, qPrintable(error));
-    QTRY_COMPARE_WITH_TIMEOUT(m_desktop.x().geometry(panel->window()), QRect(place, QSize(138, 97)), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_desktop.x().geometry(panel->window()), QRect(place, QSize(138, 97)), TestTime::ms(2000));
 }
 
 QTEST_GUILESS_MAIN(TestPanelDisplay)

@@ -1,5 +1,6 @@
 #include "childprocess.h"
 #include "desktop.h"
+#include "testtime.h"
 
 #include <QtTest>
 
@@ -67,12 +68,12 @@ void TestPanelLifetime::endsWithCodeZero()
         break;
     }
 
-    QVERIFY2(panel->waitForExit(5000), "the program did not end within 5 s");
+    QVERIFY2(panel->waitForExit(TestTime::ms(5000)), "the program did not end within 5 s");
     QCOMPARE(panel->process().exitStatus(), QProcess::NormalExit);
     QVERIFY2(panel->process().exitCode() == 0, qPrintable(QStringLiteral("exit code %1; errors:\n%2")
                                                               .arg(panel->process().exitCode())
                                                               .arg(panel->standardError())));
-    QTRY_VERIFY2_WITH_TIMEOUT(!x.clientList().contains(window), "the task-bar entry stayed", 2000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!x.clientList().contains(window), "the task-bar entry stayed", TestTime::ms(2000));
 }
 
 void TestPanelLifetime::noDisplay_data()
@@ -99,7 +100,7 @@ void TestPanelLifetime::noDisplay()
     process.setProcessEnvironment(environment);
     setDiesWithTest(process);
     process.start(m_desktop.program(), {});
-    QVERIFY2(process.waitForFinished(10000), "the program did not end within 10 s without a display");
+    QVERIFY2(process.waitForFinished(TestTime::ms(10000)), "the program did not end within 10 s without a display");
 
     const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);

@@ -1,7 +1,6 @@
 #include "clipsamples.h"
-#include "desktop.h"
-#include "panelprocess.h"
-#include "pulseserver.h"
+#include "panelfixture.h"
+#include "testtime.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -24,44 +23,20 @@ private slots:
     void silentWithoutTheSoundLibrary();
 
 private:
-    bool clickButton(int n);
-    // Waits until sound arrives after sample `from`; its index or -1.
-    qsizetype waitForSound(qsizetype from, int timeoutMs);
+    bool clickButton(int n) { return m_fixture.clickButton(n); }
+    qsizetype waitForSound(qsizetype from, int timeoutMs) { return m_fixture.waitForSound(from, timeoutMs); }
 
-    Desktop m_desktop;
-    PulseServer m_pulse;
+    PanelFixture m_fixture;
+    Desktop &m_desktop = m_fixture.desktop();
+    PulseServer &m_pulse = m_fixture.pulse();
 };
 
 void TestPanelSound::initTestCase()
 {
     QString error;
-    QVERIFY2(m_desktop.start(&error), qPrintable(error));
-    QVERIFY2(m_pulse.start(), qPrintable(m_pulse.errorString()));
-    const QProcessEnvironment pulse = m_pulse.clientEnvironment();
-    QProcessEnvironment environment;
-    for (const QString &name : {QStringLiteral("PULSE_SERVER"), QStringLiteral("PULSE_CLIENTCONFIG")})
-        environment.insert(name, pulse.value(name));
-    m_desktop.addEnvironment(environment);
+    QVERIFY2(m_fixture.start(&error), qPrintable(error));
     for (int n = 1; n <= 5; ++n)
         QVERIFY2(!heardPart(ClipSamples::of(n)).isEmpty(), qPrintable(QStringLiteral("clip %1 unreadable").arg(n)));
-}
-
-bool TestPanelSound::clickButton(int n)
-{
-    return m_desktop.click(m_desktop.onScreen(Desktop::Buttons[n - 1].center()));
-}
-
-qsizetype TestPanelSound::waitForSound(qsizetype from, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        const qsizetype first = PulseServer::firstSound(m_pulse.recording(), from);
-        if (first >= 0)
-            return first;
-        QTest::qWait(10);
-    }
-    return -1;
 }
 
 void TestPanelSound::faceButtonPlaysItsClip_data()
@@ -86,7 +61,7 @@ void TestPanelSound::faceButtonPlaysItsClip()
     clock.start();
     // Each clip opens with about 95 ms of silence.
     QVERIFY2(waitForSound(before, 2000) >= 0, "no sound within 2 s of the click");
-    QVERIFY2(clock.elapsed() < 600, qPrintable(QStringLiteral("sound began %1 ms after the click").arg(clock.elapsed())));
+    QVERIFY2(clock.elapsed() < TestTime::ms(600), qPrintable(QStringLiteral("sound began %1 ms after the click").arg(clock.elapsed())));
 
     const QList<qint16> expected = heardPart(ClipSamples::of(button));
     QTest::qWait(int(expected.size() * 1000 / m_pulse.sinkRate()) + 300);
@@ -162,7 +137,7 @@ void TestPanelSound::silentWithoutTheSoundLibrary()
     QCOMPARE(waitForSound(before, 1500), -1);
 
     QVERIFY(clickButton(6));
-    QVERIFY2(panel.waitForExit(5000), "the panel did not close");
+    QVERIFY2(panel.waitForExit(TestTime::ms(5000)), "the panel did not close");
     QCOMPARE(panel.process().exitCode(), 0);
     const QString errors = panel.standardError();
     QCOMPARE(errors.count(QStringLiteral("Sound is off")), 1);

@@ -1,5 +1,6 @@
 #include "childprocess.h"
 #include "desktop.h"
+#include "testtime.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,7 +80,7 @@ HelperProcess TestPanelWindow::startOtherWindow(const QRect &geometry, xcb_windo
                         .arg(geometry.y()),
                     QStringLiteral("another program")});
     *window = 0;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(TestTime::ms(5000));
     while (*window == 0 && !deadline.hasExpired()) {
         for (xcb_window_t candidate : x.clientList()) {
             if (!before.contains(candidate) && x.isViewable(candidate))
@@ -96,7 +97,7 @@ void TestPanelWindow::placementAndForm()
     QVERIFY(panel);
     XConnection &x = m_desktop.x();
 
-    QTRY_COMPARE_WITH_TIMEOUT(x.geometry(panel->window()), Desktop::PanelRect, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(x.geometry(panel->window()), Desktop::PanelRect, TestTime::ms(2000));
     QCOMPARE(x.values(panel->window(), "_NET_FRAME_EXTENTS"), QList<quint32>({0, 0, 0, 0}));
     QVERIFY2(x.atomNames(panel->window(), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"),
              qPrintable(x.atomNames(panel->window(), "_NET_WM_STATE").join(' ')));
@@ -163,7 +164,7 @@ void TestPanelWindow::frameAndButtons()
     auto panel = launch();
     QVERIFY(panel);
 
-    QTRY_COMPARE_WITH_TIMEOUT(QColor(m_desktop.grabPanel().pixel(2, 2)), QColor(Desktop::PanelColour), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(QColor(m_desktop.grabPanel().pixel(2, 2)), QColor(Desktop::PanelColour), TestTime::ms(2000));
     const QImage image = m_desktop.grabPanel();
     if (const QString path = qEnvironmentVariable("GLIMO_SCREENSHOT"); !path.isEmpty())
         QVERIFY2(image.save(path, "PNG"), qPrintable(path));
@@ -215,13 +216,13 @@ void TestPanelWindow::staysAboveActiveWindow()
     QVERIFY2(other, "the covering window did not appear");
     QVERIFY(m_desktop.session().run({QStringLiteral("xdotool"), QStringLiteral("windowactivate"),
                                      QStringLiteral("--sync"), QString::number(other)}));
-    QTRY_COMPARE_WITH_TIMEOUT(x.activeWindow(), other, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(x.activeWindow(), other, TestTime::ms(2000));
 
     const QList<xcb_window_t> stacking = x.stackingList();
     QVERIFY2(stacking.indexOf(panel->window()) > stacking.indexOf(other),
              "the panel is below the active window");
     QVERIFY(x.atomNames(panel->window(), "_NET_WM_STATE").contains("_NET_WM_STATE_ABOVE"));
-    QTRY_COMPARE_WITH_TIMEOUT(QColor(m_desktop.grabPanel().pixel(2, 2)), QColor(Desktop::PanelColour), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(QColor(m_desktop.grabPanel().pixel(2, 2)), QColor(Desktop::PanelColour), TestTime::ms(1000));
 }
 
 void TestPanelWindow::minimiseAndRestore()
@@ -233,18 +234,18 @@ void TestPanelWindow::minimiseAndRestore()
 
     QVERIFY(m_desktop.session().run(
         {QStringLiteral("xdotool"), QStringLiteral("windowminimize"), QString::number(window)}));
-    QTRY_VERIFY2_WITH_TIMEOUT(!x.isViewable(window), "still mapped after minimising", 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(x.atomNames(window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"), 2000);
+    QTRY_VERIFY2_WITH_TIMEOUT(!x.isViewable(window), "still mapped after minimising", TestTime::ms(2000));
+    QTRY_VERIFY_WITH_TIMEOUT(x.atomNames(window, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"), TestTime::ms(2000));
     QVERIFY2(x.clientList().contains(window), "the task-bar entry went away");
 
     QVERIFY(m_desktop.session().run(
         {QStringLiteral("wmctrl"), QStringLiteral("-i"), QStringLiteral("-a"), hex(window)}));
-    QTRY_VERIFY2_WITH_TIMEOUT(x.isViewable(window), "not shown again after restoring", 2000);
+    QTRY_VERIFY2_WITH_TIMEOUT(x.isViewable(window), "not shown again after restoring", TestTime::ms(2000));
     QCOMPARE(x.geometry(window), Desktop::PanelRect);
     const QStringList state = x.atomNames(window, "_NET_WM_STATE");
     QVERIFY2(state.contains("_NET_WM_STATE_ABOVE") && !state.contains("_NET_WM_STATE_HIDDEN"),
              qPrintable(state.join(' ')));
-    QTRY_COMPARE_WITH_TIMEOUT(QColor(m_desktop.grabPanel().pixel(2, 2)), QColor(Desktop::PanelColour), 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(QColor(m_desktop.grabPanel().pixel(2, 2)), QColor(Desktop::PanelColour), TestTime::ms(1000));
 }
 
 void TestPanelWindow::exitButtonHint()
@@ -252,20 +253,20 @@ void TestPanelWindow::exitButtonHint()
     auto panel = launch();
     QVERIFY(panel);
     XConnection &x = m_desktop.x();
-    QTRY_COMPARE_WITH_TIMEOUT(x.activeWindow(), panel->window(), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(x.activeWindow(), panel->window(), TestTime::ms(2000));
 
     const QPoint pointer = m_desktop.onScreen(Desktop::Buttons[5].center());
     QVERIFY(m_desktop.movePointer(pointer));
     QElapsedTimer clock;
     clock.start();
     QList<xcb_window_t> tips;
-    while (tips.isEmpty() && clock.elapsed() < 2500) {
+    while (tips.isEmpty() && clock.elapsed() < TestTime::ms(2500)) {
         QTest::qWait(20);
         tips = x.popupsOf(panel->pid());
     }
     const qint64 shownAfter = clock.elapsed();
     QVERIFY2(tips.size() == 1, qPrintable(QStringLiteral("%1 hint windows").arg(tips.size())));
-    QVERIFY2(shownAfter >= 450 && shownAfter <= 1500,
+    QVERIFY2(shownAfter >= 450 && shownAfter <= TestTime::ms(1500),
              qPrintable(QStringLiteral("hint shown after %1 ms").arg(shownAfter)));
 
     const xcb_window_t tip = tips.first();
@@ -286,10 +287,10 @@ void TestPanelWindow::exitButtonHint()
     QVERIFY2(letterPixels >= 15, "the hint shows no text");
 
     clock.restart();
-    while (x.isViewable(tip) && clock.elapsed() < 5000)
+    while (x.isViewable(tip) && clock.elapsed() < TestTime::ms(5000))
         QTest::qWait(20);
     const qint64 shownFor = clock.elapsed();
-    QVERIFY2(shownFor >= 2000 && shownFor <= 3500,
+    QVERIFY2(shownFor >= 2000 && shownFor <= TestTime::ms(3500),
              qPrintable(QStringLiteral("hint shown for %1 ms").arg(shownFor)));
 
     // It does not come back while the pointer stays on the button.
@@ -315,7 +316,7 @@ void TestPanelWindow::noHint()
     auto panel = launch();
     QVERIFY(panel);
     XConnection &x = m_desktop.x();
-    QTRY_COMPARE_WITH_TIMEOUT(x.activeWindow(), panel->window(), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(x.activeWindow(), panel->window(), TestTime::ms(2000));
 
     HelperProcess otherProcess;
     if (otherProgramActive) {
@@ -324,7 +325,7 @@ void TestPanelWindow::noHint()
         QVERIFY2(other, "the other window did not appear");
         QVERIFY(m_desktop.session().run({QStringLiteral("xdotool"), QStringLiteral("windowactivate"),
                                          QStringLiteral("--sync"), QString::number(other)}));
-        QTRY_COMPARE_WITH_TIMEOUT(x.activeWindow(), other, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(x.activeWindow(), other, TestTime::ms(2000));
     }
 
     QVERIFY(m_desktop.movePointer(m_desktop.onScreen(pointer)));

@@ -1,0 +1,46 @@
+#include "panelfixture.h"
+
+#include "testtime.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+bool PanelFixture::start(QString *error)
+{
+    if (!m_desktop.start(error))
+        return false;
+    if (!m_pulse.start()) {
+        *error = m_pulse.errorString();
+        return false;
+    }
+    m_desktop.addEnvironment(soundEnvironment());
+    return true;
+}
+
+QProcessEnvironment PanelFixture::soundEnvironment() const
+{
+    const QProcessEnvironment pulse = m_pulse.clientEnvironment();
+    QProcessEnvironment environment;
+    for (const QString &name : {QStringLiteral("PULSE_SERVER"), QStringLiteral("PULSE_CLIENTCONFIG")})
+        environment.insert(name, pulse.value(name));
+    return environment;
+}
+
+bool PanelFixture::clickButton(int n)
+{
+    return m_desktop.click(Desktop::onScreen(Desktop::Buttons[n - 1].center()));
+}
+
+qsizetype PanelFixture::waitForSound(qsizetype from, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const int limit = TestTime::ms(timeoutMs);
+    while (clock.elapsed() < limit) {
+        const qsizetype first = PulseServer::firstSound(m_pulse.recording(), from);
+        if (first >= 0)
+            return first;
+        QTest::qWait(10);
+    }
+    return -1;
+}

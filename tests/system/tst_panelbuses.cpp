@@ -1,0 +1,186 @@
+#include "accessibilitybus.h"
+#include "clipsamples.h"
+#include "panelfixture.h"
+#include "sessionbus.h"
+#include "testtime.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QtTest>
+
+#include <csignal>
+
+// The panel whatever state the desktop's buses are in, at its start or later: it shows in the
+// usual time, its UI thread keeps answering, a face click is heard and the exit button ends it
+// with 0. Each case has buses of its own.
+class TestPanelBuses : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Bus { SessionAbsent, SessionDead, SessionFrozen, SessionSlow, SessionDying, SessionFrozenLater,
+               SessionDiesLater, AccessibilityFrozen, AccessibilityDead, RegistryFrozen, AccessibilityFrozenLater,
+               ScreenReaderLater };
+    Q_ENUM(Bus)
+
+private slots:
+    void initTestCase();
+    void panelKeepsWorking_data();
+    void panelKeepsWorking();
+
+private:
+    // The longest the panel's UI thread takes to answer pings over the given time.
+    int slowestPing(xcb_window_t window, int durationMs, QString *error);
+
+    PanelFixture m_fixture;
+};
+
+void TestPanelBuses::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_fixture.start(&error), qPrintable(error));
+}
+
+void TestPanelBuses::panelKeepsWorking_data()
+{
+    QTest::addColumn<Bus>("bus");
+    const QMetaEnum buses = QMetaEnum::fromType<Bus>();
+    for (int i = 0; i < buses.keyCount(); ++i)
+        QTest::newRow(buses.key(i)) << Bus(buses.value(i));
+}
+
+int TestPanelBuses::slowestPing(xcb_window_t window, int durationMs, QString *error)
+{
+    int slowest = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < durationMs) {
+        const int delay = m_fixture.desktop().x().pingDelay(window, TestTime::ms(5000));
+        if (delay < 0) {
+            *error = QStringLiteral("no answer to a ping within %1 ms").arg(TestTime::ms(5000));
+            return -1;
+        }
+        slowest = std::max(slowest, delay);
+        QTest::qWait(5);
+    }
+    return slowest;
+}
+
+void TestPanelBuses::panelKeepsWorking()
+{
+    QFETCH(Bus, bus);
+
+    Desktop &desktop = m_fixture.desktop();
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    QProcessEnvironment environment = desktop.programEnvironment();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+
+    SessionBus session;
+    AccessibilityBus accessibility;
+    QString error;
+    switch (bus) {
+    case SessionAbsent:
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        break;
+    case SessionDead:
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                           QStringLiteral("unix:path=") + home.filePath(QStringLiteral("nobody-listens")));
+        break;
+    case SessionFrozen:
+    case SessionSlow:
+    case SessionDying:
+    case SessionFrozenLater:
+    case SessionDiesLater:
+        QVERIFY2(session.start(desktop.session().environment(), &error), qPrintable(error));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address());
+        break;
+    default:
+        QVERIFY2(accessibility.start(desktop.session().environment(), &error,
+                                     bus == ScreenReaderLater ? AccessibilityBus::SwitchedOff
+                                                              : AccessibilityBus::SwitchedOn),
+                 qPrintable(error));
+        environment.insert(accessibility.clientEnvironment());
+        break;
+    }
+
+    // The state the panel starts in.
+    switch (bus) {
+    case SessionFrozen:
+        QVERIFY(session.freeze());
+        break;
+    case SessionSlow:
+        session.stutter(300, 5);
+        break;
+    case SessionDying:
+        session.dieAfter(30);
+        break;
+    case AccessibilityFrozen:
+    case AccessibilityDead:
+        QVERIFY2(SessionBus::signal(accessibility.accessibilityBusPid(), bus == AccessibilityFrozen ? SIGSTOP : SIGKILL),
+                 "no accessibility bus runs");
+        break;
+    case RegistryFrozen:
+        QVERIFY2(SessionBus::signal(accessibility.registryPid(), SIGSTOP), "no registry runs");
+        break;
+    default:
+        break;
+    }
+
+    PanelProcess panel(desktop.program(), environment);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(panel.start(desktop.x(), &error), qPrintable(error));
+    qInfo("window shown after %lld ms", clock.elapsed());
+
+    // What happens to the buses while it runs.
+    switch (bus) {
+    case SessionFrozenLater:
+        QVERIFY(session.freeze());
+        break;
+    case SessionDiesLater:
+        session.kill();
+        break;
+    case AccessibilityFrozenLater:
+        QVERIFY2(SessionBus::signal(accessibility.accessibilityBusPid(), SIGSTOP), "no accessibility bus runs");
+        break;
+    case ScreenReaderLater:
+        QVERIFY2(accessibility.setSwitchedOn(true, &error), qPrintable(error));
+        break;
+    default:
+        break;
+    }
+
+    const int slowest = slowestPing(panel.window(), TestTime::ms(1500), &error);
+    QVERIFY2(slowest >= 0, qPrintable(error + u'\n' + panel.diagnosis(desktop.x())));
+    qInfo("slowest answer to a ping: %d ms", slowest);
+    QVERIFY2(slowest <= TestTime::ms(20),
+             qPrintable(QStringLiteral("the UI thread took %1 ms to answer a ping").arg(slowest)));
+
+    QVERIFY2(m_fixture.pulse().startRecording(), qPrintable(m_fixture.pulse().errorString()));
+    const qsizetype before = m_fixture.pulse().recording().size();
+    QVERIFY(m_fixture.clickButton(2));
+    QVERIFY2(m_fixture.waitForSound(before, 2000) >= 0,
+             qPrintable(QStringLiteral("no sound within 2 s of the click\n") + panel.diagnosis(desktop.x())));
+    m_fixture.pulse().stopRecording();
+
+    QVERIFY(m_fixture.clickButton(6));
+    QVERIFY2(panel.waitForExit(TestTime::ms(5000)),
+             qPrintable(QStringLiteral("still running 5 s after the exit button\n") + panel.diagnosis(desktop.x())));
+    QCOMPARE(panel.process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(panel.process().exitCode() == 0, qPrintable(QStringLiteral("exit code %1; errors:\n%2")
+                                                             .arg(panel.process().exitCode())
+                                                             .arg(panel.standardError())));
+
+    // Without a session bus the panel starts none: libdbus's autolaunch would leave one running
+    // and write its address under the home directory.
+    if (bus == SessionAbsent) {
+        QVERIFY2(!QFileInfo::exists(home.filePath(QStringLiteral(".dbus"))),
+                 "a session bus was autolaunched (~/.dbus exists)");
+    }
+}
+
+QTEST_GUILESS_MAIN(TestPanelBuses)
+#include "tst_panelbuses.moc"
