@@ -2,6 +2,7 @@
 
 #include "apptext.h"
 #include "busgate.h"
+#include "sessionmanagergate.h"
 #include "hintstyle.h"
 #include "silentabort.h"
 
@@ -82,6 +83,7 @@ void Application::prepareEnvironment()
     // A healthy bus answers everything asked within a few milliseconds; one that has not
     // answered in this time is treated as absent for this run, and the panel starts without it.
     BusGate::apply(std::chrono::milliseconds(100));
+    SessionManagerGate::apply(std::chrono::milliseconds(100));
     // The panel uses nothing of the desktop portal (no file dialogs, links or colour scheme: its
     // look is its own). Qt 6.8 would ask the portal for its version on the session bus at
     // start-up and, if the program ends before the answer, leave that call's watcher behind.

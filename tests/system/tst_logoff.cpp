@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 // The panel at log-off: the session manager asks it to save itself for a shut-down, the
 // panel allows it without asking the user anything, and ends with 0 when told to die.
 class TestLogoff : public QObject
@@ -15,6 +21,7 @@ class TestLogoff : public QObject
 private slots:
     void initTestCase();
     void allowsLogoffAndEnds();
+    void frozenManagerHoldsNothing();
 
 private:
     Desktop m_desktop;
@@ -60,6 +67,34 @@ void TestLogoff::allowsLogoffAndEnds()
     QTRY_VERIFY_WITH_TIMEOUT(panel.state() == QProcess::NotRunning, TestTime::ms(10000));
     QCOMPARE(panel.exitStatus(), QProcess::NormalExit);
     QCOMPARE(panel.exitCode(), 0);
+}
+
+// A session manager that takes the connection and never answers, as a frozen one does: the
+// panel shows in the usual time, outside the session, and ends with 0 from its exit button.
+void TestLogoff::frozenManagerHoldsNothing()
+{
+    QTemporaryDir runtime;
+    const QByteArray path = runtime.filePath("frozen-manager").toLocal8Bit();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 8) == 0);
+
+    QProcessEnvironment env = m_desktop.programEnvironment();
+    env.insert("SESSION_MANAGER", "local/" + QSysInfo::machineHostName() + ":" + QString::fromLocal8Bit(path));
+    env.insert("PULSE_SERVER", "unix:" + runtime.filePath("no-sound-server"));
+    PanelProcess panel(m_desktop.program(), env);
+    QString error;
+    QVERIFY2(panel.start(m_desktop.x(), &error), qPrintable(error));
+    QVERIFY(m_desktop.click(Desktop::onScreen(Desktop::Buttons[5].center())));
+    QVERIFY2(panel.waitForExit(TestTime::ms(5000)), qPrintable(panel.diagnosis(m_desktop.x())));
+    QCOMPARE(panel.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(panel.process().exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestLogoff)
