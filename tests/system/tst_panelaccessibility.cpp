@@ -11,7 +11,8 @@ namespace {
 const int RegisterTimeoutMs = TestTime::ms(10000);
 const QString Press = QStringLiteral("Press");
 
-// What a screen reader reads for each control of the panel, in the order it finds them.
+// What a screen reader reads for each control of the panel, in the order it finds them: in
+// Italian, the language the panels of these tests are started in but where a test says otherwise.
 const QStringList Controls = {
     QStringLiteral("animation: Tre personaggi che ridono"),
     QStringLiteral("label: by Brocadelli - 2001"),
@@ -21,6 +22,17 @@ const QStringList Controls = {
     QStringLiteral("push button: Risata sommessa"),
     QStringLiteral("push button: Risata ansimante"),
     QStringLiteral("push button: Esci"),
+};
+// The same in English, the language of the program's own texts.
+const QStringList EnglishControls = {
+    QStringLiteral("animation: Three characters laughing"),
+    QStringLiteral("label: by Brocadelli - 2001"),
+    QStringLiteral("push button: Belly laugh"),
+    QStringLiteral("push button: Giggle"),
+    QStringLiteral("push button: Cackle"),
+    QStringLiteral("push button: Chuckle"),
+    QStringLiteral("push button: Wheezing laugh"),
+    QStringLiteral("push button: Exit"),
 };
 
 QString spoken(const AccessibleObject &object)
@@ -40,12 +52,17 @@ private slots:
     void cleanup();
 
     void everyControlIsNamed();
+    void namesFollowTheLanguage_data();
+    void namesFollowTheLanguage();
+    void focusFollowsTab();
     void pressingFaceButtonPlaysItsClip_data();
     void pressingFaceButtonPlaysItsClip();
     void pressingEsciEndsTheProgram();
 
 private:
     AccessibleObject button(const QString &name) const;
+    // The window of the panel with this process id, as a screen reader finds it.
+    AccessibleObject windowOf(qint64 pid);
     qsizetype waitForSound(qsizetype from, int timeoutMs) { return m_fixture.waitForSound(from, timeoutMs); }
 
     PanelFixture m_fixture;
@@ -62,6 +79,9 @@ void TestPanelAccessibility::initTestCase()
     QVERIFY2(m_fixture.start(&error), qPrintable(error));
     QVERIFY2(m_bus.start(m_desktop.session().environment(), &error), qPrintable(error));
     m_desktop.addEnvironment(m_bus.clientEnvironment());
+    QProcessEnvironment italian;
+    italian.insert(QStringLiteral("LANG"), QStringLiteral("it_IT.UTF-8"));
+    m_desktop.addEnvironment(italian);
 }
 
 // Each test has a panel of its own, found in the accessible tree as a screen reader finds it.
@@ -70,19 +90,28 @@ void TestPanelAccessibility::init()
     QString error;
     m_panel = m_desktop.launch(&error);
     QVERIFY2(m_panel, qPrintable(error));
-    const AccessibleObject application = m_bus.application(m_panel->pid(), RegisterTimeoutMs);
-    QVERIFY2(!application.isNull(), "the panel did not register with the accessibility bus");
+    m_window = windowOf(m_panel->pid());
+    QVERIFY(!m_window.isNull());
+}
+
+AccessibleObject TestPanelAccessibility::windowOf(qint64 pid)
+{
+    const AccessibleObject application = m_bus.application(pid, RegisterTimeoutMs);
+    if (application.isNull()) {
+        qWarning("the panel did not register with the accessibility bus");
+        return {};
+    }
     QElapsedTimer clock;
     clock.start();
-    while (m_window.isNull() && clock.elapsed() < RegisterTimeoutMs) {
+    while (clock.elapsed() < RegisterTimeoutMs) {
         for (const AccessibleObject &child : application.children()) {
             if (child.roleName() == QLatin1String("frame"))
-                m_window = child;
+                return child;
         }
-        if (m_window.isNull())
-            QTest::qWait(50);
+        QTest::qWait(50);
     }
-    QVERIFY2(!m_window.isNull(), qPrintable(QStringLiteral("no window in the tree:\n") + application.tree()));
+    qWarning().noquote() << "no window in the tree:\n" + application.tree();
+    return {};
 }
 
 void TestPanelAccessibility::cleanup()
@@ -114,7 +143,7 @@ void TestPanelAccessibility::everyControlIsNamed()
         if (control.roleName() != QLatin1String("push button"))
             continue;
         QVERIFY2(control.actionNames().contains(Press), qPrintable(control.name()));
-        QVERIFY2(!control.states().contains(QLatin1String("focusable")), qPrintable(control.name()));
+        QVERIFY2(control.states().contains(QLatin1String("focusable")), qPrintable(control.name()));
         descriptions.append(control.description());
     }
     QCOMPARE(controls, Controls);
@@ -122,6 +151,83 @@ void TestPanelAccessibility::everyControlIsNamed()
     descriptions.removeAll(QString());
     descriptions.removeDuplicates();
     QCOMPARE(descriptions.size(), 6);
+}
+
+void TestPanelAccessibility::namesFollowTheLanguage_data()
+{
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QStringList>("controls");
+
+    QTest::newRow("LANG=it_IT") << QStringList{QStringLiteral("LANG=it_IT.UTF-8")} << Controls;
+    QTest::newRow("LANG=en_GB") << QStringList{QStringLiteral("LANG=en_GB.UTF-8")} << EnglishControls;
+    QTest::newRow("LANG=fr_FR, no translation: English")
+        << QStringList{QStringLiteral("LANG=fr_FR.UTF-8")} << EnglishControls;
+    QTest::newRow("LC_MESSAGES=it_IT over LANG=en_GB")
+        << QStringList{QStringLiteral("LANG=en_GB.UTF-8"), QStringLiteral("LC_MESSAGES=it_IT.UTF-8")} << Controls;
+    QTest::newRow("LC_ALL=en_GB over LC_MESSAGES=it_IT")
+        << QStringList{QStringLiteral("LC_MESSAGES=it_IT.UTF-8"), QStringLiteral("LC_ALL=en_GB.UTF-8")}
+        << EnglishControls;
+    QTest::newRow("LANGUAGE=fr:it, the first one translated")
+        << QStringList{QStringLiteral("LANG=fr_FR.UTF-8"), QStringLiteral("LANGUAGE=fr:it")} << Controls;
+}
+
+// The names a screen reader speaks follow the desktop's language; the hint and the credit line
+// read the same in every one.
+void TestPanelAccessibility::namesFollowTheLanguage()
+{
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, controls);
+
+    QProcessEnvironment environment = m_desktop.programEnvironment();
+    for (const char *name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+        environment.remove(QString::fromLatin1(name));
+    for (const QString &setting : settings)
+        environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    PanelProcess panel(m_desktop.program(), environment);
+    QString error;
+    QVERIFY2(panel.start(m_desktop.x(), &error), qPrintable(error));
+    const AccessibleObject window = windowOf(panel.pid());
+    QVERIFY(!window.isNull());
+    qInfo().noquote() << settings.join(QLatin1Char(' ')) + QStringLiteral(":\n") + window.tree();
+
+    QStringList spokenControls;
+    for (const AccessibleObject &control : window.children())
+        spokenControls.append(spoken(control));
+    QCOMPARE(spokenControls, controls);
+}
+
+// As the keyboard moves the focus, a screen reader sees it move: the focused button is the one
+// with the "focused" state, and only that one.
+void TestPanelAccessibility::focusFollowsTab()
+{
+    QByteArray output;
+    QVERIFY2(m_desktop.session().run({QStringLiteral("xdotool"), QStringLiteral("windowactivate"),
+                                      QStringLiteral("--sync"), QString::number(m_panel->window())},
+                                     &output),
+             output.constData());
+    const QList<AccessibleObject> controls = m_window.children();
+    const auto focused = [&controls] {
+        QStringList names;
+        for (const AccessibleObject &control : controls) {
+            if (control.states().contains(QLatin1String("focused")))
+                names.append(control.name());
+        }
+        return names;
+    };
+    const QStringList walk = {QStringLiteral("Risata di pancia"), QStringLiteral("Risatina"),
+                              QStringLiteral("Risata stridula"),  QStringLiteral("Risata sommessa"),
+                              QStringLiteral("Risata ansimante"), QStringLiteral("Esci"),
+                              QStringLiteral("Risata di pancia")};
+    QStringList seen;
+    for (const QString &expected : walk) {
+        QVERIFY(m_desktop.session().run({QStringLiteral("xdotool"), QStringLiteral("key"), QStringLiteral("Tab")}));
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringList(expected), TestTime::ms(2000));
+        seen.append(expected);
+    }
+    QVERIFY(m_desktop.session().run({QStringLiteral("xdotool"), QStringLiteral("key"), QStringLiteral("shift+Tab")}));
+    QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringList(QStringLiteral("Esci")), TestTime::ms(2000));
+    seen.append(QStringLiteral("Esci"));
+    qInfo().noquote() << "Focus over the accessibility bus, Tab x7 then Shift+Tab:" << seen.join(QStringLiteral(" > "));
 }
 
 void TestPanelAccessibility::pressingFaceButtonPlaysItsClip_data()
