@@ -1,5 +1,6 @@
 #include "accessibilitybus.h"
 #include "clipsamples.h"
+#include "heardclip.h"
 #include "panelfixture.h"
 #include "testtime.h"
 
@@ -253,12 +254,8 @@ void TestPanelAccessibility::pressingFaceButtonPlaysItsClip()
     const QList<qint16> expected = ClipSamples::heardPart(ClipSamples::of(clip));
     QVERIFY(!expected.isEmpty());
     QTest::qWait(int(expected.size() * 1000 / m_pulse.sinkRate()) + 300);
-    const QList<qint16> recorded = m_pulse.stopRecording().mid(before);
-    const auto spans = PulseServer::spans(recorded, 900);
-    QCOMPARE(spans.size(), 1);
-    QCOMPARE(spans.first().length(), expected.size());
-    QVERIFY2(recorded.mid(spans.first().start, spans.first().length()) == expected,
-             "what was played differs from the clip");
+    const HeardClip heard = HeardClip::alone(m_pulse.stopRecording().mid(before), ClipSamples::of(clip));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
 }
 
 void TestPanelAccessibility::pressingEsciEndsTheProgram()

@@ -1,4 +1,5 @@
 #include "clipsamples.h"
+#include "heardclip.h"
 #include "panelfixture.h"
 #include "testtime.h"
 
@@ -65,12 +66,8 @@ void TestPanelSound::faceButtonPlaysItsClip()
 
     const QList<qint16> expected = heardPart(ClipSamples::of(button));
     QTest::qWait(int(expected.size() * 1000 / m_pulse.sinkRate()) + 300);
-    const QList<qint16> recorded = m_pulse.stopRecording().mid(before);
-    const auto spans = PulseServer::spans(recorded, 900);
-    QCOMPARE(spans.size(), 1);
-    QCOMPARE(spans.first().length(), expected.size());
-    QVERIFY2(recorded.mid(spans.first().start, spans.first().length()) == expected,
-             "what was played differs from the clip");
+    const HeardClip heard = HeardClip::alone(m_pulse.stopRecording().mid(before), ClipSamples::of(button));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
 }
 
 void TestPanelSound::secondClickCutsTheFirst_data()
@@ -109,9 +106,9 @@ void TestPanelSound::secondClickCutsTheFirst()
     QVERIFY2(spans[0].length() < firstClip.size() - m_pulse.sinkRate() / 10, "the first clip was not cut");
     QVERIFY2(recorded.mid(spans[0].start, spans[0].length()) == firstClip.mid(0, spans[0].length()),
              "the first part differs from the first clip");
-    QCOMPARE(spans[1].length(), secondClip.size());
-    QVERIFY2(recorded.mid(spans[1].start, spans[1].length()) == secondClip,
-             "the second part differs from the second clip");
+    const HeardClip heard = HeardClip::last(recorded, ClipSamples::of(second));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
+    QCOMPARE(heard.start(), spans[1].start);
 }
 
 // A libpulse that cannot be loaded: the panel still comes up and works, says why once on
