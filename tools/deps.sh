@@ -15,6 +15,8 @@ case "${1:-}" in
 test|sanitize|bench)
     packages+=(libx11-dev libsm-dev libxcb1-dev xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils
                pulseaudio pulseaudio-utils dbus-daemon at-spi2-core "${checkers[@]}")
+    # libdbus's autolaunch (dbus-launch): the tests check that the panel never starts a bus.
+    packages+=(dbus-x11)
     case $1 in
     # The release's default Clang with its sanitizer and fuzzer runtimes (libclang-rt-dev
     # follows the default version); llvm brings the symbolizer.
