@@ -2,6 +2,7 @@
 #include "heardclip.h"
 #include "pulseserver.h"
 #include "soundplayer.h"
+#include "testtime.h"
 #include "wavewriter.h"
 
 #include <QElapsedTimer>
@@ -244,7 +245,7 @@ void TestSoundPlayer::frozenServer()
 void TestSoundPlayer::hungConnectionIsRedone()
 {
     SoundPlayer::Timeouts timeouts;
-    timeouts.connect = 300ms;
+    timeouts.connect = std::chrono::milliseconds(TestTime::ms(300));
     const QByteArray socketPath = m_server->serverAddress().mid(5).toUtf8();
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     QVERIFY(listener >= 0);
@@ -286,14 +287,14 @@ void TestSoundPlayer::staleClickIsDropped()
 {
     QFETCH(bool, connected);
     SoundPlayer::Timeouts timeouts;
-    timeouts.staleRequest = 200ms;
+    timeouts.staleRequest = std::chrono::milliseconds(TestTime::ms(200));
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     if (connected) {
         startPlayer(SoundPlayer::StartNow, timeouts);
         m_player->play(2);
         waitForSound(Rate / 10);
-        QTRY_COMPARE(m_server->sinkInputs(), QList<int>());
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->sinkInputs(), QList<int>(), TestTime::ms(5000));
         QVERIFY(m_server->pause());
     } else {
         QVERIFY(m_server->pause());
@@ -305,7 +306,7 @@ void TestSoundPlayer::staleClickIsDropped()
     QVERIFY(m_server->resume());
     QThread::msleep(300);
     QCOMPARE(PulseServer::firstSound(m_server->recording(), before), -1);
-    QTRY_COMPARE(m_server->sinkInputs(), QList<int>());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->sinkInputs(), QList<int>(), TestTime::ms(5000));
 
     verifyNextClickHeard();
 }
@@ -316,10 +317,10 @@ void TestSoundPlayer::verifyNextClickHeard()
 {
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     QVERIFY(msToPlay(*m_player, 1) < 100);
-    QTRY_COMPARE(m_server->sinkInputs().size(), qsizetype(1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->sinkInputs().size(), qsizetype(1), TestTime::ms(5000));
     const HeardClip heard = HeardClip::alone(waitForSound(Rate / 2), clip(1));
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
-    QTRY_COMPARE(m_server->sinkInputs(), QList<int>());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->sinkInputs(), QList<int>(), TestTime::ms(5000));
 }
 
 enum class Server { Running, Frozen, Stuttering };
@@ -356,12 +357,15 @@ void TestSoundPlayer::burstLeavesNoStreamBehind()
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     SoundPlayer::Timeouts timeouts;
-    timeouts.connect = std::chrono::milliseconds(connectMs);
+    // A slower build gets longer to connect, and a freeze meant to outlast that is as much longer.
+    timeouts.connect = std::chrono::milliseconds(TestTime::ms(connectMs));
+    if (server == Server::Frozen)
+        intervalUs = int(intervalUs * TestTime::scale());
     startPlayer(SoundPlayer::StartNow, timeouts);
     // The first stream, number 0, plays to its end with the server running.
     m_player->play(1);
     waitForSound(Rate / 10);
-    QTRY_COMPARE(m_server->sinkInputs(), QList<int>());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->sinkInputs(), QList<int>(), TestTime::ms(5000));
 
     if (server == Server::Frozen)
         QVERIFY(m_server->pause());
@@ -424,7 +428,7 @@ void TestSoundPlayer::killedServerIsReconnected()
     startPlayer();
     m_player->play(2);
     waitForSound(Rate / 10);
-    QTRY_COMPARE(m_server->sinkInputs(), QList<int>());
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->sinkInputs(), QList<int>(), TestTime::ms(5000));
 
     switch (state) {
     case StreamState::None:

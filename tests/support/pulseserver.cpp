@@ -1,5 +1,7 @@
 #include "pulseserver.h"
 
+#include "testtime.h"
+
 #include "childprocess.h"
 
 #include <QDeadlineTimer>
@@ -303,7 +305,7 @@ QList<qint16> PulseServer::recording() const
 
 QList<qint16> PulseServer::waitForSoundToEnd(qsizetype silence, int timeoutMs) const
 {
-    const QDeadlineTimer deadline(timeoutMs);
+    const QDeadlineTimer deadline(TestTime::ms(timeoutMs));
     QList<qint16> recorded;
     do {
         QThread::msleep(50);
