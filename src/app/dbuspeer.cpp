@@ -1,5 +1,7 @@
 #include "dbuspeer.h"
 
+#include "unixsocket.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
@@ -9,7 +11,6 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -20,11 +21,7 @@ constexpr std::size_t MaxMessage = 1 << 20;
 enum MessageType : std::uint8_t { MethodCall = 1, MethodReturn = 2, Error = 3 };
 enum HeaderField : std::uint8_t { Path = 1, Interface = 2, Member = 3, ErrorName = 4, ReplySerial = 5, Destination = 6, Signature = 8 };
 
-int remainingMs(DBusPeer::Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - DBusPeer::Clock::now()).count();
-    return left <= 0 ? 0 : int(std::min<long long>(left, 1000 * 60));
-}
+using UnixSocket::remainingMs;
 
 // Little-endian marshalling; alignment counts from the start of the message.
 class Writer
@@ -331,25 +328,15 @@ bool DBusPeer::connectSocket(const std::string &entry, Clock::time_point deadlin
 {
     bool abstract = false;
     const std::string path = socketPath(entry, &abstract);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() + 1 > sizeof address.sun_path) {
+    if (path.empty()) {
         m_error = "not a unix socket address: \"" + entry + "\"";
         return false;
     }
-    std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
-
     for (;;) {
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (m_fd < 0) {
-            m_error = std::string("socket: ") + std::strerror(errno);
-            return false;
-        }
-        if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&address), length) == 0)
+        m_fd = UnixSocket::connectTo(path, abstract);
+        if (m_fd >= 0)
             return true;
         const int error = errno;
-        close();
         // A full backlog: the bus is not taking connections right now.
         if ((error == EAGAIN || error == EINTR) && remainingMs(deadline) > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min(10, remainingMs(deadline))));

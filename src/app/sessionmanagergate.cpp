@@ -1,5 +1,7 @@
 #include "sessionmanagergate.h"
 
+#include "unixsocket.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
@@ -8,41 +10,25 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-int remainingMs(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    return left <= 0 ? 0 : int(left);
-}
-
-// 1: greeted, 0: connected but silent until the deadline, -1: no connection at all.
+// 1: greeted, 0: connected but silent until the deadline (or not taking connections), -1: no
+// connection at all.
 int greets(const std::string &path, bool abstract, std::chrono::steady_clock::time_point deadline)
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() + 1 > sizeof address.sun_path)
-        return -1;
-    std::memcpy(address.sun_path + (abstract ? 1 : 0), path.data(), path.size());
-    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size() + (abstract ? 1 : 0));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int fd = UnixSocket::connectTo(path, abstract);
     if (fd < 0)
-        return -1;
-    int result = -1;
-    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0 || errno == EAGAIN) {
-        // The greeting is an 8-byte ICE message; its first byte arriving is enough.
-        pollfd pfd{fd, POLLIN, 0};
-        int ready;
-        do
-            ready = ::poll(&pfd, 1, remainingMs(deadline));
-        while (ready < 0 && errno == EINTR);
-        char byte;
-        result = ready > 0 && ::recv(fd, &byte, 1, MSG_PEEK) == 1 ? 1 : 0;
-    }
+        return errno == EAGAIN ? 0 : -1;
+    // The greeting is an 8-byte ICE message; its first byte arriving is enough.
+    pollfd pfd{fd, POLLIN, 0};
+    int ready;
+    do
+        ready = ::poll(&pfd, 1, UnixSocket::remainingMs(deadline));
+    while (ready < 0 && errno == EINTR);
+    char byte;
+    const int result = ready > 0 && ::recv(fd, &byte, 1, MSG_PEEK) == 1 ? 1 : 0;
     ::close(fd);
     return result;
 }
