@@ -1,6 +1,6 @@
 #include "application.h"
 #include "commandline.h"
-#include "firstpaint.h"
+#include "firstapproach.h"
 #include "panel.h"
 #include "soundplayer.h"
 #include "terminationsignals.h"
@@ -38,15 +38,20 @@ int main(int argc, char *argv[])
     std::unique_ptr<Panel> panel;
     std::unique_ptr<TerminationSignals> terminations;
     try {
-        // The sound side is no part of the first picture: it is set up once that is on screen.
+        // The sound side (libpulse, its thread, the server) is set up when someone comes near
+        // the panel, well before the first click can arrive; a panel left alone does without.
         player = std::make_unique<SoundPlayer>(SoundPlayer::StartLater);
         panel = std::make_unique<Panel>();
-        QObject::connect(panel.get(), &Panel::clipRequested, panel.get(), [sound = player.get()](int clip) { sound->play(clip); });
+        QObject::connect(panel.get(), &Panel::clipRequested, panel.get(), [sound = player.get()](int clip) {
+            sound->start();
+            sound->play(clip);
+        });
         app.setMainWindow(panel.get());
         terminations = std::make_unique<TerminationSignals>();
         QObject::connect(terminations.get(), &TerminationSignals::received, panel.get(), &QWidget::close);
-        QObject::connect(new FirstPaint(panel.get()), &FirstPaint::done, [sound = player.get()] { sound->start(); });
         panel->show();
+        QObject::connect(new FirstApproach(panel->windowHandle()), &FirstApproach::approached,
+                         [sound = player.get()] { sound->start(); });
     } catch (const std::exception &error) {
         app.reportStartupError(error);
         return 1;

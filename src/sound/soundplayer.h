@@ -51,6 +51,7 @@ public:
     // Loads libpulse and starts the sound thread, off the calling thread; returns at once.
     // Clips asked for before then play as soon as the thread is connected. If libpulse cannot
     // be loaded or no thread can be started, says why on standard error and stays silent.
+    // Only the first call does anything.
     void start();
 
     // Starts clip n (counted from 1) from its beginning, cutting any clip still playing.

@@ -22,6 +22,8 @@ private slots:
     void secondClickCutsTheFirst_data();
     void secondClickCutsTheFirst();
     void silentWithoutTheSoundLibrary();
+    void soundSideWaitsForAnApproach_data();
+    void soundSideWaitsForAnApproach();
 
 private:
     bool clickButton(int n) { return m_fixture.clickButton(n); }
@@ -139,6 +141,54 @@ void TestPanelSound::silentWithoutTheSoundLibrary()
     const QString errors = panel.standardError();
     QCOMPARE(errors.count(QStringLiteral("Sound is off")), 1);
     QVERIFY2(errors.contains(QStringLiteral("libpulse.so.0")), qPrintable(errors));
+}
+
+namespace {
+
+bool mapsSoundLibrary(qint64 pid)
+{
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libpulse.so");
+}
+
+} // namespace
+
+void TestPanelSound::soundSideWaitsForAnApproach_data()
+{
+    QTest::addColumn<QString>("approach");
+    QTest::newRow("pointer over the panel") << QStringLiteral("pointer");
+    QTest::newRow("key pressed in the active panel") << QStringLiteral("key");
+}
+
+// A panel nobody has come near has no sound library loaded; the pointer entering it or a key
+// pressed in it loads one, and the click that follows is heard.
+void TestPanelSound::soundSideWaitsForAnApproach()
+{
+    QFETCH(QString, approach);
+
+    QVERIFY(m_desktop.movePointer({5, 700}));
+    QString error;
+    auto panel = m_desktop.launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+    if (approach == QLatin1String("key")) {
+        QVERIFY(m_desktop.session().run({QStringLiteral("xdotool"), QStringLiteral("windowactivate"),
+                                         QStringLiteral("--sync"), QString::number(panel->window())}));
+    }
+    QTest::qWait(TestTime::ms(500));
+    QVERIFY2(!mapsSoundLibrary(panel->pid()), "libpulse loaded before anyone came near the panel");
+
+    if (approach == QLatin1String("pointer"))
+        QVERIFY(m_desktop.movePointer(Desktop::onScreen({69, 70})));
+    else
+        QVERIFY(m_desktop.session().run({QStringLiteral("xdotool"), QStringLiteral("key"), QStringLiteral("Tab")}));
+    QTRY_VERIFY2_WITH_TIMEOUT(mapsSoundLibrary(panel->pid()), "libpulse not loaded after the approach",
+                              TestTime::ms(2000));
+
+    QVERIFY2(m_pulse.startRecording(), qPrintable(m_pulse.errorString()));
+    const qsizetype before = m_pulse.recording().size();
+    QVERIFY(clickButton(4));
+    QVERIFY2(waitForSound(before, 2000) >= 0, "no sound within 2 s of the click");
+    m_pulse.stopRecording();
 }
 
 QTEST_GUILESS_MAIN(TestPanelSound)
