@@ -3,7 +3,8 @@
 # of the panel, side by side with references measured in the same run under Xvfb + openbox: a
 # bare frameless Qt window of the same size, place and colour; the same bare window drawing one
 # line of italic text; and the same panel built from stock Qt parts (QToolButton, QMovie on a
-# QLabel, QSoundEffect).
+# QLabel, QSoundEffect). Memory is read twice: with the pointer kept away, and after it has rested
+# on the window (glimo sets up its sound side then).
 #   bench/app/run.sh [BUILD_DIR] [RUNS]
 # GLIMO=path runs that program in place of the panel of BUILD_DIR (to compare two builds).
 # On a busy machine the elapsed times spread widely; the least of the runs is the one least
@@ -24,18 +25,19 @@ probe() {
 names=(glimo bare text stock)
 declare -A command=([glimo]="$glimo" [bare]="$build/bench/app/bench_barewindow"
                     [text]="$build/bench/app/bench_barewindow text" [stock]="$build/bench/app/bench_stockpanel")
-declare -A ms cpu rss
+declare -A ms cpu rss used
 for i in $(seq "$runs"); do
     for n in "${names[@]}"; do
-        read -r s c r < <(probe ${command[$n]})
-        ms[$n]+="$s "; cpu[$n]+="$c "; rss[$n]+="$r "
+        read -r s c r u < <(probe ${command[$n]})
+        ms[$n]+="$s "; cpu[$n]+="$c "; rss[$n]+="$r "; used[$n]+="$u "
     done
 done
 median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 least() { printf '%s\n' "$@" | sort -g | head -1; }
-declare -A m b c r
+declare -A m b c r u
 for n in "${names[@]}"; do
     m[$n]=$(median ${ms[$n]}); b[$n]=$(least ${ms[$n]}); c[$n]=$(median ${cpu[$n]}); r[$n]=$(median ${rss[$n]})
+    u[$n]=$(median ${used[$n]})
 done
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
 printf '%-36s %9s %12s %12s %12s\n' "figure ($runs runs, median)" "glimo" "bare window" "bare + text" "stock Qt"
@@ -43,10 +45,14 @@ printf '%-36s %9.1f %12.1f %12.1f %12.1f\n' "start-up, exec to first paint (ms)"
 printf '%-36s %9.1f %12.1f %12.1f %12.1f\n' "  the same, least of the runs (ms)" "${b[glimo]}" "${b[bare]}" "${b[text]}" "${b[stock]}"
 printf '%-36s %9.1f %12.1f %12.1f %12.1f\n' "processor time by first paint (ms)" "${c[glimo]}" "${c[bare]}" "${c[text]}" "${c[stock]}"
 printf '%-36s %9.0f %12.0f %12.0f %12.0f\n' "steady RSS after 2 s (KiB)" "${r[glimo]}" "${r[bare]}" "${r[text]}" "${r[stock]}"
+printf '%-36s %9.0f %12.0f %12.0f %12.0f\n' "  2 s after the pointer came (KiB)" "${u[glimo]}" "${u[bare]}" "${u[text]}" "${u[stock]}"
 echo
 echo "start-up: $(ratio "${m[glimo]}" "${m[bare]}")x the bare window (goal <= 1.15x)," \
      "$(ratio "${m[glimo]}" "${m[stock]}")x the stock-Qt panel (goal <= 0.85x)"
 echo "  least of the runs: $(ratio "${b[glimo]}" "${b[bare]}")x the bare window, $(ratio "${b[glimo]}" "${b[stock]}")x the stock-Qt panel"
 echo "processor time: $(ratio "${c[glimo]}" "${c[bare]}")x the bare window, $(ratio "${c[glimo]}" "${c[stock]}")x the stock-Qt panel"
+mib() { awk "BEGIN {printf \"%+.1f\", ($1 - $2) / 1024}"; }
+echo "against the bare window with text: processor time $(ratio "${c[glimo]}" "${c[text]}")x (goal <= 1.05x)," \
+     "steady RSS $(mib "${r[glimo]}" "${r[text]}") MiB (goal <= +2 MiB), $(mib "${u[glimo]}" "${u[text]}") MiB once approached"
 echo "steady RSS: $(awk "BEGIN {printf \"%+.1f\", (${r[glimo]} - ${r[bare]}) / 1024}") MiB against the bare window," \
      "$(awk "BEGIN {printf \"%+.1f\", (${r[glimo]} - ${r[stock]}) / 1024}") MiB against the stock-Qt panel"

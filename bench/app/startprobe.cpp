@@ -1,11 +1,14 @@
 // Starts a program and measures the time from exec until a screen pixel shows the expected
 // colour (the program's first complete paint: Qt flushes a window in one piece), the processor
-// time its threads had used by then, and its resident memory once it has settled. On a busy
-// machine the processor time varies much less than the elapsed time.
+// time its threads had used by then, and its resident memory once it has settled: first with
+// the pointer kept away from the window, then again after the pointer has rested on that pixel
+// (a program may set up what only a user needs when the user comes near). On a busy machine the
+// processor time varies much less than the elapsed time.
 //
 //   bench_startprobe X Y RRGGBB SETTLE_MS -- program [args...]
 //
-// Prints "startup_ms=<ms> cpu_ms=<ms> rss_kib=<KiB>" and ends the program with SIGTERM.
+// Prints "startup_ms=<ms> cpu_ms=<ms> rss_kib=<KiB> approached_rss_kib=<KiB>" and ends the
+// program with SIGTERM.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -88,6 +91,11 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the pixel already has the expected colour\n");
         return 2;
     }
+    const auto movePointer = [display](int toX, int toY) {
+        XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, toX, toY);
+        XSync(display, False);
+    };
+    movePointer(0, 0);
 
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
@@ -108,6 +116,10 @@ int main(int argc, char *argv[])
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     const long rss = rssKib(pid);
+    movePointer(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
+    const long approachedRss = rssKib(pid);
+    movePointer(0, 0);
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -119,6 +131,7 @@ int main(int argc, char *argv[])
     double cpuNs = 0;
     for (const auto &[thread, ns] : threadNs)
         cpuNs += ns;
-    std::printf("startup_ms=%.1f cpu_ms=%.1f rss_kib=%ld\n", startupMs, cpuNs / 1e6, rss);
+    std::printf("startup_ms=%.1f cpu_ms=%.1f rss_kib=%ld approached_rss_kib=%ld\n", startupMs, cpuNs / 1e6, rss,
+                approachedRss);
     return 0;
 }
