@@ -9,7 +9,7 @@ int main(int argc, char **argv)
 {
     if (argc < 2)
         return 2;
-    SoundPlayer player(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/%1.wav"));
+    SoundPlayer player(SoundPlayer::StartNow, QString::fromLocal8Bit(argv[1]) + QStringLiteral("/%1.wav"));
     std::printf("ready\n");
     std::fflush(stdout);
     char line[64];

@@ -33,12 +33,8 @@ bool isConnecting(pa_context_state_t state)
 
 } // namespace
 
-SoundPlayer::SoundPlayer(StartMode mode) : SoundPlayer(QString::fromLatin1(Laughs::ClipPath), mode) {}
-
-SoundPlayer::SoundPlayer(const QString &clipPath, StartMode mode) : SoundPlayer(clipPath, mode, Timeouts()) {}
-
-SoundPlayer::SoundPlayer(const QString &clipPath, StartMode mode, const Timeouts &timeouts)
-    : m_clipPath(clipPath),
+SoundPlayer::SoundPlayer(StartMode mode, const QString &clipPath, const Timeouts &timeouts)
+    : m_clipPath(clipPath.isEmpty() ? QString::fromLatin1(Laughs::ClipPath) : clipPath),
       m_connectTimeoutMs(timeouts.connect.count()),
       m_staleRequestMs(timeouts.staleRequest.count())
 {

@@ -17,6 +17,16 @@ struct pa_threaded_mainloop;
 
 // Player of the five embedded laugh clips.
 //
+// How long the sound player waits for the sound server.
+struct SoundTimeouts
+{
+    // A server that has not finished the handshake, or not made a stream, by then is taken for
+    // hung: the next click connects afresh.
+    std::chrono::milliseconds connect{3000};
+    // A click still waiting for the server after this long is no longer played.
+    std::chrono::milliseconds staleRequest{5000};
+};
+
 // play() only records the request and wakes a PulseAudio thread, so it never waits for the
 // sound server. That thread keeps one context connected (connecting again when a play comes
 // and the server was missing or gone), and plays each clip on a stream of its own, created
@@ -28,21 +38,12 @@ class SoundPlayer
 public:
     enum StartMode { StartNow, StartLater };
 
-    struct Timeouts
-    {
-        // A server that has not finished the handshake, or not made a stream, by then is
-        // taken for hung: the next click connects afresh.
-        std::chrono::milliseconds connect{3000};
-        // A click still waiting for the server after this long is no longer played.
-        std::chrono::milliseconds staleRequest{5000};
-    };
+    using Timeouts = SoundTimeouts;
 
-    // Plays the program's own laughs. With StartLater nothing of the sound side is set up
-    // until start() is called.
-    explicit SoundPlayer(StartMode mode = StartNow);
-    // clipPath: where clip n is found, "%1" standing for n.
-    explicit SoundPlayer(const QString &clipPath, StartMode mode = StartNow);
-    SoundPlayer(const QString &clipPath, StartMode mode, const Timeouts &timeouts);
+    // With StartLater nothing of the sound side is set up until start() is called. clipPath:
+    // where clip n is found, "%1" standing for n; the program's own laughs when empty.
+    explicit SoundPlayer(StartMode mode = StartNow, const QString &clipPath = QString(),
+                         const Timeouts &timeouts = Timeouts());
     ~SoundPlayer();
 
     SoundPlayer(const SoundPlayer &) = delete;

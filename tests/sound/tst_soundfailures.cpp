@@ -1,6 +1,5 @@
 #include "clipsamples.h"
 #include "heardclip.h"
-#include "laughs.h"
 #include "pulseserver.h"
 #include "soundplayer.h"
 
@@ -77,7 +76,7 @@ void TestSoundFailures::cleanup()
 
 void TestSoundFailures::startPlayer(SoundPlayer::StartMode mode)
 {
-    m_player = std::make_unique<SoundPlayer>(QString::fromLatin1(Laughs::ClipPath), mode);
+    m_player = std::make_unique<SoundPlayer>(mode);
 }
 
 // Threads get a larger stack than the process may still map (and than any a finished thread

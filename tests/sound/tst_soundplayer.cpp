@@ -100,7 +100,7 @@ void TestSoundPlayer::cleanup()
 
 void TestSoundPlayer::startPlayer(SoundPlayer::StartMode mode, const SoundPlayer::Timeouts &timeouts)
 {
-    m_player = std::make_unique<SoundPlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")), mode, timeouts);
+    m_player = std::make_unique<SoundPlayer>(mode, m_clipDir.filePath(QStringLiteral("%1.wav")), timeouts);
 }
 
 // What `pactl list <what>` says of the server.
