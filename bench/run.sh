@@ -6,7 +6,7 @@ build=${1:-build}
 tools/deps.sh bench
 cmake -S . -B "$build" -DGLIMO_TESTS=ON -DGLIMO_BENCH=ON > /dev/null
 cmake --build "$build"
-for part in app sound decor; do
+for part in app sound decor buses; do
     if [[ -x bench/$part/run.sh ]]; then
         echo "== $part"
         bench/$part/run.sh "$build"
