@@ -5,7 +5,8 @@
 #include <QString>
 
 // libpulse, opened at run time instead of being linked to the program: it pulls a dozen
-// libraries in with it, and the panel's first paint should not wait for them.
+// libraries in with it, which neither the panel's first paint nor a panel nobody uses should
+// wait for or carry.
 class PulseLibrary
 {
 public:
