@@ -6,7 +6,8 @@
 # QLabel, QSoundEffect). Memory is read twice: with the pointer kept away, and after it has rested
 # on the window (glimo sets up its sound side then).
 #   bench/app/run.sh [BUILD_DIR] [RUNS]
-# GLIMO=path runs that program in place of the panel of BUILD_DIR (to compare two builds).
+# GLIMO=path runs that program in place of the panel of BUILD_DIR; BEFORE=path adds another build
+# of the panel as a column of its own, measured in the same runs (before and after a change).
 # On a busy machine the elapsed times spread widely; the least of the runs is the one least
 # disturbed by other work, and the processor time spreads far less.
 set -euo pipefail
@@ -25,6 +26,11 @@ probe() {
 names=(glimo bare text stock)
 declare -A command=([glimo]="$glimo" [bare]="$build/bench/app/bench_barewindow"
                     [text]="$build/bench/app/bench_barewindow text" [stock]="$build/bench/app/bench_stockpanel")
+declare -A title=([glimo]=glimo [before]=before [bare]="bare window" [text]="bare + text" [stock]="stock Qt")
+if [[ -n ${BEFORE:-} ]]; then
+    names=(glimo before bare text stock)
+    command[before]=$BEFORE
+fi
 declare -A ms cpu rss used
 for i in $(seq "$runs"); do
     for n in "${names[@]}"; do
@@ -40,12 +46,21 @@ for n in "${names[@]}"; do
     u[$n]=$(median ${used[$n]})
 done
 ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
-printf '%-36s %9s %12s %12s %12s\n' "figure ($runs runs, median)" "glimo" "bare window" "bare + text" "stock Qt"
-printf '%-36s %9.1f %12.1f %12.1f %12.1f\n' "start-up, exec to first paint (ms)" "${m[glimo]}" "${m[bare]}" "${m[text]}" "${m[stock]}"
-printf '%-36s %9.1f %12.1f %12.1f %12.1f\n' "  the same, least of the runs (ms)" "${b[glimo]}" "${b[bare]}" "${b[text]}" "${b[stock]}"
-printf '%-36s %9.1f %12.1f %12.1f %12.1f\n' "processor time by first paint (ms)" "${c[glimo]}" "${c[bare]}" "${c[text]}" "${c[stock]}"
-printf '%-36s %9.0f %12.0f %12.0f %12.0f\n' "steady RSS after 2 s (KiB)" "${r[glimo]}" "${r[bare]}" "${r[text]}" "${r[stock]}"
-printf '%-36s %9.0f %12.0f %12.0f %12.0f\n' "  2 s after the pointer came (KiB)" "${u[glimo]}" "${u[bare]}" "${u[text]}" "${u[stock]}"
+# row LABEL FORMAT ARRAY: one figure for every program measured.
+row() {
+    local -n values=$3
+    printf '%-36s' "$1"
+    for n in "${names[@]}"; do printf " %12$2" "${values[$n]}"; done
+    echo
+}
+printf '%-36s' "figure ($runs runs, median)"
+for n in "${names[@]}"; do printf ' %12s' "${title[$n]}"; done
+echo
+row "start-up, exec to first paint (ms)" .1f m
+row "  the same, least of the runs (ms)" .1f b
+row "processor time by first paint (ms)" .1f c
+row "steady RSS after 2 s (KiB)" .0f r
+row "  2 s after the pointer came (KiB)" .0f u
 echo
 echo "start-up: $(ratio "${m[glimo]}" "${m[bare]}")x the bare window (goal <= 1.15x)," \
      "$(ratio "${m[glimo]}" "${m[stock]}")x the stock-Qt panel (goal <= 0.85x)"
@@ -56,3 +71,7 @@ echo "against the bare window with text: processor time $(ratio "${c[glimo]}" "$
      "steady RSS $(mib "${r[glimo]}" "${r[text]}") MiB (goal <= +2 MiB), $(mib "${u[glimo]}" "${u[text]}") MiB once approached"
 echo "steady RSS: $(awk "BEGIN {printf \"%+.1f\", (${r[glimo]} - ${r[bare]}) / 1024}") MiB against the bare window," \
      "$(awk "BEGIN {printf \"%+.1f\", (${r[glimo]} - ${r[stock]}) / 1024}") MiB against the stock-Qt panel"
+if [[ -n ${BEFORE:-} ]]; then
+    echo "before, against the bare window with text: processor time $(ratio "${c[before]}" "${c[text]}")x," \
+         "steady RSS $(mib "${r[before]}" "${r[text]}") MiB, $(mib "${u[before]}" "${u[text]}") MiB once approached"
+fi
