@@ -11,9 +11,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <thread>
-
-#include <fontconfig/fontconfig.h>
 
 int main(int argc, char *argv[])
 {
@@ -23,11 +20,7 @@ int main(int argc, char *argv[])
     }
 
     Application::prepareEnvironment();
-    // Reading the system's font configuration is the longest step before the first paint, and
-    // the first text waits for it; it is read beside the platform's own start-up instead.
-    std::jthread fontConfiguration([] { FcInit(); });
     Application app(argc, argv);
-    fontConfiguration.join();
 
     // The desktop's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); English where there is none.
     QTranslator translator;

@@ -9,7 +9,7 @@ set -euo pipefail
 # libxkbcommon-dev only lets Qt's CMake files find the XKB they look for, so configuring is quiet.
 # qt6-tools-dev and qt6-l10n-tools: Qt Linguist's CMake functions, lupdate and lrelease.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxkbcommon-dev qt6-tools-dev qt6-l10n-tools
-          libpulse-dev libfontconfig-dev libgif-dev fonts-liberation2)
+          libpulse-dev libgif-dev fonts-liberation2)
 checkers=(desktop-file-utils appstream)
 case "${1:-}" in
 test|sanitize|bench)
