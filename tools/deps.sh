@@ -8,12 +8,12 @@ set -euo pipefail
 # The panel's face comes from fonts-liberation2; the package depends on it too (cmake/Packaging.cmake).
 # libxkbcommon-dev only lets Qt's CMake files find the XKB they look for, so configuring is quiet.
 # qt6-tools-dev and qt6-l10n-tools: Qt Linguist's CMake functions, lupdate and lrelease.
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxkbcommon-dev qt6-tools-dev qt6-l10n-tools
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxkbcommon-dev qt6-tools-dev qt6-l10n-tools libdbus-1-dev libxcb1-dev
           libpulse-dev libgif-dev fonts-liberation2)
 checkers=(desktop-file-utils appstream)
 case "${1:-}" in
 test|sanitize|bench)
-    packages+=(libx11-dev libsm-dev libxcb1-dev xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils
+    packages+=(libx11-dev libsm-dev xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils
                pulseaudio pulseaudio-utils dbus-daemon at-spi2-core "${checkers[@]}")
     # libdbus's autolaunch (dbus-launch): the tests check that the panel never starts a bus.
     packages+=(dbus-x11)

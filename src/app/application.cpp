@@ -80,10 +80,16 @@ QByteArray requestedPlatform()
 
 void Application::prepareEnvironment()
 {
-    // A healthy bus answers everything asked within a few milliseconds; one that has not
-    // answered in this time is treated as absent for this run, and the panel starts without it.
-    BusGate::apply(std::chrono::milliseconds(100));
-    SessionManagerGate::apply(std::chrono::milliseconds(100));
+    // A healthy bus or session manager answers everything asked within a few milliseconds; one
+    // that has not answered in this time is treated as absent for this run, and the panel starts
+    // without it. Both are asked at once, by one deadline.
+    constexpr std::chrono::milliseconds Budget(100);
+    const auto deadline = std::chrono::steady_clock::now() + Budget;
+    BusGate buses(deadline);
+    const bool managerAnswers = SessionManagerGate::environmentAnswers(deadline);
+    buses.apply();
+    if (!managerAnswers)
+        SessionManagerGate::leaveSession(Budget);
     // The panel uses nothing of the desktop portal (no file dialogs, links or colour scheme: its
     // look is its own). Qt 6.8 would ask the portal for its version on the session bus at
     // start-up and, if the program ends before the answer, leave that call's watcher behind.

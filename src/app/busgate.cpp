@@ -1,11 +1,16 @@
 #include "busgate.h"
 
 #include "dbuspeer.h"
+#include "rootwindowbus.h"
 
 #include <cctype>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,30 +21,30 @@ const std::string BusName = "org.freedesktop.DBus";
 const std::string BusPath = "/org/freedesktop/DBus";
 const std::string Launcher = "org.a11y.Bus";
 const std::string LauncherPath = "/org/a11y/bus";
+const std::string Properties = "org.freedesktop.DBus.Properties";
+const std::string Status = "org.a11y.Status";
 const std::string Registry = "org.a11y.atspi.Registry";
 
 bool isTrue(const DBusPeer::Reply &reply)
 {
-    return reply.ok && !reply.values.empty() && std::holds_alternative<bool>(reply.values.front())
-        && std::get<bool>(reply.values.front());
+    return reply.ok && std::holds_alternative<bool>(reply.value) && std::get<bool>(reply.value);
 }
 
-std::string firstString(const DBusPeer::Reply &reply)
+std::string stringOf(const DBusPeer::Reply &reply)
 {
-    return reply.ok && !reply.values.empty() && std::holds_alternative<std::string>(reply.values.front())
-        ? std::get<std::string>(reply.values.front())
-        : std::string();
+    return reply.ok && std::holds_alternative<std::string>(reply.value) ? std::get<std::string>(reply.value)
+                                                                       : std::string();
 }
 
-// The accessibility bus answers, and so does its registry, which the bridge's first call waits
-// for (it is started here if the bus starts it on demand).
+// The accessibility bus answers, and so does its registry, which the bridge registers with first
+// (the bus starts it on demand, as it would for the bridge).
 std::string checkAccessibilityBus(const std::string &address, BusGate::Clock::time_point deadline)
 {
     DBusPeer bus;
     if (!bus.open(address, deadline))
         return "the accessibility bus: " + bus.errorString();
-    const DBusPeer::Reply ping = bus.call(Registry, "/org/a11y/atspi/registry", "org.freedesktop.DBus.Peer", "Ping",
-                                          {}, deadline);
+    const DBusPeer::Reply ping =
+        bus.call(Registry, "/org/a11y/atspi/registry", "org.freedesktop.DBus.Peer", "Ping", {}, deadline);
     return ping.ok ? std::string() : "the accessibility registry: " + ping.error;
 }
 
@@ -75,61 +80,133 @@ std::string BusGate::sessionAddressFromEnvironment()
     return "unix:path=" + escaped(path);
 }
 
-BusGate::Verdict BusGate::examine(const std::string &sessionAddress, const std::string &accessibilityAddress,
-                                  Clock::time_point deadline)
+BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point deadline)
 {
     Verdict verdict;
-    if (!accessibilityAddress.empty()) {
-        // Given outright, the accessibility bus is the only one the bridge uses.
-        if (const std::string problem = checkAccessibilityBus(accessibilityAddress, deadline); problem.empty())
-            verdict.accessibilityAddress = accessibilityAddress;
+    if (!desktop.accessibilityAddress.empty()) {
+        // Given outright, it is the only accessibility bus the bridge uses; one that does not
+        // answer is taken away, and the bridge looks where it would without it.
+        if (std::string problem = checkAccessibilityBus(desktop.accessibilityAddress, deadline); problem.empty())
+            verdict.accessibilityAddress = desktop.accessibilityAddress;
         else
-            verdict.reason = problem;
+            verdict.reason = std::move(problem);
     }
-    if (sessionAddress.empty())
-        return verdict;
-
-    DBusPeer session;
-    if (!session.open(sessionAddress, deadline)) {
-        verdict.reason = "the session bus: " + session.errorString();
+    const bool given = !verdict.accessibilityAddress.empty();
+    const std::string session = DBusPeer::unixEntries(desktop.sessionAddress);
+    if (session.empty()) {
+        if (!desktop.sessionAddress.empty())
+            verdict.reason = "the session bus: no unix-socket address in \"" + desktop.sessionAddress + '"';
         return verdict;
     }
-    if (accessibilityAddress.empty()) {
-        const DBusPeer::Reply launcher = session.call(BusName, BusPath, BusName, "NameHasOwner", {Launcher}, deadline);
+    DBusPeer bus;
+    if (!bus.open(session, deadline)) {
+        verdict.reason = "the session bus: " + bus.errorString();
+        return verdict;
+    }
+    if (!given) {
+        // Whether a launcher runs and has accessibility switched on; only then its bus.
+        const DBusPeer::Reply launcher = bus.call(BusName, BusPath, BusName, "NameHasOwner", {Launcher}, deadline);
         if (!launcher.ok) {
             verdict.reason = "the session bus: " + launcher.error;
             return verdict;
         }
+        std::string checked;
         if (isTrue(launcher)) {
-            // What the bridge asks the launcher, then the bus it names.
-            const DBusPeer::Reply enabled = session.call(Launcher, LauncherPath, "org.freedesktop.DBus.Properties", "Get",
-                                                         {"org.a11y.Status", "IsEnabled"}, deadline);
-            const DBusPeer::Reply address = session.call(Launcher, LauncherPath, Launcher, "GetAddress", {}, deadline);
-            if (!enabled.ok || firstString(address).empty()) {
-                verdict.reason = "the accessibility bus launcher: " + (enabled.ok ? address.error : enabled.error);
-                return verdict;
+            bool enabled = false;
+            for (const char *property : {"ScreenReaderEnabled", "IsEnabled"}) {
+                const DBusPeer::Reply state =
+                    bus.call(Launcher, LauncherPath, Properties, "Get", {Status, property}, deadline);
+                if (!state.ok) {
+                    verdict.reason = "the accessibility bus launcher: " + state.error;
+                    return verdict;
+                }
+                if ((enabled = isTrue(state)))
+                    break;
             }
-            if (const std::string problem = checkAccessibilityBus(firstString(address), deadline); !problem.empty()) {
-                verdict.reason = problem;
+            if (enabled) {
+                const DBusPeer::Reply address = bus.call(Launcher, LauncherPath, Launcher, "GetAddress", {}, deadline);
+                if (stringOf(address).empty()) {
+                    verdict.reason = "the accessibility bus launcher: " + (address.ok ? "no address" : address.error);
+                    return verdict;
+                }
+                if (std::string problem = checkAccessibilityBus(stringOf(address), deadline); !problem.empty()) {
+                    verdict.reason = std::move(problem);
+                    return verdict;
+                }
+                checked = stringOf(address);
+            }
+        }
+        // On X11 the bridge also takes a bus named on the root window, whatever the launcher says.
+        const std::string root = desktop.rootWindowAddress ? desktop.rootWindowAddress(deadline) : std::string();
+        if (!root.empty() && root != checked) {
+            if (std::string problem = checkAccessibilityBus(root, deadline); !problem.empty()) {
+                verdict.reason = std::move(problem);
                 return verdict;
             }
         }
     }
-    verdict.sessionAddress = sessionAddress;
+    verdict.sessionAddress = session;
     return verdict;
 }
 
-void BusGate::apply(std::chrono::milliseconds budget)
+struct BusGate::Check
 {
-    const std::string session = sessionAddressFromEnvironment();
-    const char *given = std::getenv("AT_SPI_BUS_ADDRESS");
-    const Verdict verdict = examine(session, given ? given : "", Clock::now() + budget);
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    Verdict verdict;
+};
 
+BusGate::BusGate(Clock::time_point deadline)
+    : m_check(std::make_shared<Check>()), m_deadline(deadline), m_start(Clock::now())
+{
+    Desktop desktop;
+    desktop.sessionAddress = sessionAddressFromEnvironment();
+    if (const char *given = std::getenv("AT_SPI_BUS_ADDRESS"))
+        desktop.accessibilityAddress = given;
+    // The bridge reads the root window only on X11, which the panel runs on unless another
+    // platform is named outright.
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string_view(platform).substr(0, 3) == "xcb")
+        desktop.rootWindowAddress = RootWindowBus::address;
+
+    // On a thread of its own, so that a bus that takes the connection and never answers, or one
+    // whose connect() itself blocks, holds no one past the deadline: a check still running then
+    // is left to finish alone.
+    const auto run = [check = m_check, desktop = std::move(desktop), deadline] {
+        Verdict verdict = examine(desktop, deadline);
+        const std::lock_guard lock(check->mutex);
+        check->verdict = std::move(verdict);
+        check->finished = true;
+        check->done.notify_all();
+    };
+    try {
+        std::thread(run).detach();
+    } catch (const std::system_error &) {
+        run();
+    }
+}
+
+BusGate::~BusGate() = default;
+
+void BusGate::apply()
+{
+    Verdict verdict;
+    {
+        std::unique_lock lock(m_check->mutex);
+        // A moment past the deadline for the check to hand over what it found at the deadline.
+        if (m_check->done.wait_until(lock, m_deadline + std::chrono::milliseconds(10),
+                                     [this] { return m_check->finished; }))
+            verdict = m_check->verdict;
+        else
+            verdict.reason = "no answer in time";
+    }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", verdict.sessionAddress.empty() ? NoBus : verdict.sessionAddress.c_str(), 1);
     if (verdict.accessibilityAddress.empty())
         ::unsetenv("AT_SPI_BUS_ADDRESS");
     if (!verdict.reason.empty()) {
+        const auto budget = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - m_start).count();
         std::fprintf(stderr, "Accessibility is off: %s (within %lld ms)\n", verdict.reason.c_str(),
-                     static_cast<long long>(budget.count()));
+                     static_cast<long long>(budget));
     }
 }

@@ -1,26 +1,29 @@
 #pragma once
 
 #include <chrono>
-#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
 
-// A D-Bus client connection that never waits past a deadline: connecting, authenticating, saying
-// Hello and each method call end by the deadline given, whatever the peer does (answers late,
-// not at all, or garbage). Unix-socket addresses only (path, abstract, runtime); it never starts a
-// bus ("autolaunch:" is refused). Plain blocking code, meant for a thread of its own.
+struct DBusConnection;
+
+// A private D-Bus client connection, through libdbus, that never waits past a deadline:
+// connecting, authenticating, saying Hello and each method call end by the deadline given,
+// whatever the peer does (answers late, not at all, or garbage). libdbus's blocking calls have
+// no limit while authentication is unfinished, so every call goes out with a pending reply and
+// the connection is read until the reply is there or the time is up. Unix-socket addresses only:
+// nothing is ever autolaunched.
 class DBusPeer
 {
 public:
     using Clock = std::chrono::steady_clock;
-    using Value = std::variant<bool, std::uint32_t, std::string>;
+    using Value = std::variant<std::monostate, bool, std::string>;
 
     struct Reply
     {
-        bool ok = false;           // a method return arrived
-        std::string error;         // otherwise the D-Bus error name, or why nothing arrived
-        std::vector<Value> values; // the leading arguments of basic type (a variant is unwrapped)
+        bool ok = false;   // a method return arrived
+        std::string error; // otherwise the D-Bus error name, or why nothing arrived
+        Value value;       // its first argument, if a boolean or a string (a variant is unwrapped)
     };
 
     DBusPeer() = default;
@@ -28,28 +31,20 @@ public:
     DBusPeer(const DBusPeer &) = delete;
     DBusPeer &operator=(const DBusPeer &) = delete;
 
-    // Connects to the first address of the list (separated by ';') that takes the connection,
-    // authenticates and registers with the bus.
-    bool open(const std::string &addresses, Clock::time_point deadline);
+    // Connects to the bus at a unix: address (a list tries each in turn) and says Hello.
+    bool open(const std::string &address, Clock::time_point deadline);
     const std::string &errorString() const { return m_error; }
 
-    // A method call with string arguments; signals arriving meanwhile are dropped.
+    // A method call with string arguments.
     Reply call(const std::string &destination, const std::string &path, const std::string &interface,
                const std::string &member, const std::vector<std::string> &arguments, Clock::time_point deadline);
 
-    // The socket address an entry of a D-Bus address list names, with its escapes undone; empty
-    // for anything but a usable unix: entry.
-    static std::string socketPath(const std::string &entry, bool *abstract);
+    // The unix: entries of a D-Bus address list, in their order; empty if there are none.
+    static std::string unixEntries(const std::string &addresses);
 
 private:
-    bool connectSocket(const std::string &entry, Clock::time_point deadline);
-    bool authenticate(Clock::time_point deadline);
-    bool writeAll(const std::string &bytes, Clock::time_point deadline);
-    bool readSome(Clock::time_point deadline);
     void close();
 
-    int m_fd = -1;
-    std::uint32_t m_serial = 0;
-    std::string m_input;
+    DBusConnection *m_connection = nullptr;
     std::string m_error;
 };

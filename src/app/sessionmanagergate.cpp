@@ -66,11 +66,14 @@ bool SessionManagerGate::answers(const std::string &address, std::chrono::steady
     return !silent;
 }
 
-void SessionManagerGate::apply(std::chrono::milliseconds budget)
+bool SessionManagerGate::environmentAnswers(std::chrono::steady_clock::time_point deadline)
 {
     const char *address = std::getenv("SESSION_MANAGER");
-    if (!address || !*address || answers(address, std::chrono::steady_clock::now() + budget))
-        return;
+    return !address || !*address || answers(address, deadline);
+}
+
+void SessionManagerGate::leaveSession(std::chrono::milliseconds budget)
+{
     std::fprintf(stderr, "The session manager did not answer within %lld ms; running outside the session\n",
                  static_cast<long long>(budget.count()));
     ::unsetenv("SESSION_MANAGER");

@@ -14,7 +14,10 @@ namespace SessionManagerGate {
 // an address of no local socket counts as answering (it is left to libICE).
 bool answers(const std::string &address, std::chrono::steady_clock::time_point deadline);
 
-// Applies answers() to this process's environment; at most `budget` long.
-void apply(std::chrono::milliseconds budget);
+// answers() for this process's SESSION_MANAGER; true if there is none.
+bool environmentAnswers(std::chrono::steady_clock::time_point deadline);
+
+// Drops SESSION_MANAGER, saying why: the manager did not answer within `budget`.
+void leaveSession(std::chrono::milliseconds budget);
 
 } // namespace SessionManagerGate

@@ -1,0 +1,204 @@
+#include "busgate.h"
+#include "fakebus.h"
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include "testtime.h"
+
+#include <cstdlib>
+#include <optional>
+
+using namespace std::chrono_literals;
+
+// The start-up check of the desktop's buses against fake buses: what it asks, in what order, what
+// it hands to Qt, and that it is done by its deadline whatever a bus does.
+class TestBusGate : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Where { SessionBus, AccessibilityBus };
+    Q_ENUM(Where)
+
+private slots:
+    void misbehavingBusIsWithheldInTime_data();
+    void misbehavingBusIsWithheldInTime();
+    void asksWhatTheBridgeAsks_data();
+    void asksWhatTheBridgeAsks();
+    void onlyUnixAddressesAreUsed_data();
+    void onlyUnixAddressesAreUsed();
+    void gateAppliesByItsDeadline();
+};
+
+namespace {
+
+constexpr auto Budget = 150ms;
+
+// The longest the check may take: its budget, and a little for the machine (stretched for the
+// sanitizer build).
+qint64 longestMs()
+{
+    return std::chrono::milliseconds(Budget).count() + 50 * qint64(TestTime::scale());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(FakeBus::Behaviour)
+Q_DECLARE_METATYPE(FakeBus::State)
+
+void TestBusGate::misbehavingBusIsWithheldInTime_data()
+{
+    QTest::addColumn<Where>("where");
+    QTest::addColumn<FakeBus::Behaviour>("behaviour");
+    const std::pair<const char *, FakeBus::Behaviour> behaviours[] = {
+        {"accepts and stays silent", FakeBus::AcceptsSilently},
+        {"silent after authentication", FakeBus::SilentAfterAuthentication},
+        {"silent after Hello", FakeBus::SilentAfterHello},
+        {"answers garbage", FakeBus::AnswersGarbage},
+        {"dies mid-reply", FakeBus::DiesMidReply},
+    };
+    for (Where where : {SessionBus, AccessibilityBus}) {
+        for (const auto &[name, behaviour] : behaviours) {
+            QTest::addRow("%s %s", where == SessionBus ? "session bus" : "accessibility bus", name)
+                << where << behaviour;
+        }
+    }
+}
+
+void TestBusGate::misbehavingBusIsWithheldInTime()
+{
+    QFETCH(Where, where);
+    QFETCH(FakeBus::Behaviour, behaviour);
+
+    // A misbehaving session bus, or a healthy one whose launcher has accessibility on and names
+    // a misbehaving accessibility bus.
+    FakeBus accessibility(where == AccessibilityBus ? behaviour : FakeBus::Answers);
+    FakeBus session(where == SessionBus ? behaviour : FakeBus::Answers,
+                    {true, true, false, accessibility.address()});
+
+    QElapsedTimer clock;
+    clock.start();
+    const BusGate::Verdict verdict = BusGate::examine({session.address(), {}, {}}, BusGate::Clock::now() + Budget);
+    const qint64 took = clock.elapsed();
+
+    QVERIFY2(verdict.sessionAddress.empty(), "the session bus was handed to Qt");
+    QVERIFY(verdict.accessibilityAddress.empty());
+    QVERIFY2(!verdict.reason.empty(), "no reason given");
+    QVERIFY2(took <= longestMs(), qPrintable(QStringLiteral("took %1 ms (%2)").arg(took).arg(verdict.reason.c_str())));
+}
+
+void TestBusGate::asksWhatTheBridgeAsks_data()
+{
+    QTest::addColumn<FakeBus::State>("state");
+    QTest::addColumn<bool>("rootWindowNamesBus");
+    QTest::addColumn<bool>("givenOutright");
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("accessibilityBusAsked");
+
+    const QStringList hello{"Hello"};
+    const QStringList launcherAsked{"Hello", "NameHasOwner", "Get ScreenReaderEnabled", "Get IsEnabled"};
+    QTest::newRow("no launcher") << FakeBus::State{} << false << false << QStringList{"Hello", "NameHasOwner"}
+                                 << false;
+    QTest::newRow("launcher, accessibility off") << FakeBus::State{true, false, false, {}} << false << false
+                                                 << launcherAsked << false;
+    QTest::newRow("launcher, accessibility on")
+        << FakeBus::State{true, false, true, {}} << false << false << (launcherAsked + QStringList{"GetAddress"})
+        << true;
+    QTest::newRow("launcher, screen reader on")
+        << FakeBus::State{true, true, false, {}} << false << false
+        << QStringList{"Hello", "NameHasOwner", "Get ScreenReaderEnabled", "GetAddress"} << true;
+    QTest::newRow("accessibility off, bus on the root window") << FakeBus::State{true, false, false, {}} << true
+                                                               << false << launcherAsked << true;
+    QTest::newRow("accessibility bus given outright") << FakeBus::State{true, true, true, {}} << true << true << hello
+                                                      << true;
+}
+
+void TestBusGate::asksWhatTheBridgeAsks()
+{
+    QFETCH(FakeBus::State, state);
+    QFETCH(bool, rootWindowNamesBus);
+    QFETCH(bool, givenOutright);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, accessibilityBusAsked);
+
+    FakeBus accessibility(FakeBus::Answers);
+    state.accessibilityAddress = accessibility.address();
+    FakeBus session(FakeBus::Answers, state);
+    bool rootWindowRead = false;
+    BusGate::Desktop desktop{session.address(), givenOutright ? accessibility.address() : std::string(),
+                             [&](BusGate::Clock::time_point) {
+                                 rootWindowRead = true;
+                                 return rootWindowNamesBus ? accessibility.address() : std::string();
+                             }};
+
+    const BusGate::Verdict verdict = BusGate::examine(desktop, BusGate::Clock::now() + Budget);
+    QCOMPARE(QString::fromStdString(verdict.reason), QString());
+    QCOMPARE(verdict.sessionAddress, session.address());
+
+    QStringList sessionAsked;
+    for (const std::string &member : session.asked())
+        sessionAsked << QString::fromStdString(member);
+    QCOMPARE(sessionAsked, asked);
+    // The root window is read where the bridge reads it: whenever it uses the session bus for
+    // accessibility.
+    QCOMPARE(rootWindowRead, !givenOutright);
+
+    QStringList accessibilityAsked;
+    for (const std::string &member : accessibility.asked())
+        accessibilityAsked << QString::fromStdString(member);
+    if (accessibilityBusAsked)
+        QCOMPARE(accessibilityAsked, (QStringList{"Hello", "Ping"}));
+    else
+        QVERIFY2(accessibilityAsked.isEmpty(), "the accessibility bus was asked while accessibility is off");
+    // Only a bus given outright stays given; Qt finds the others itself.
+    QCOMPARE(verdict.accessibilityAddress, givenOutright ? accessibility.address() : std::string());
+}
+
+void TestBusGate::onlyUnixAddressesAreUsed_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("handedOver");
+    QTest::newRow("autolaunch only") << QStringLiteral("autolaunch:") << QString() << false;
+    QTest::newRow("unixexec only") << QStringLiteral("unixexec:path=/bin/true") << QString() << false;
+    QTest::newRow("autolaunch after the bus") << QString() << QStringLiteral(";autolaunch:") << true;
+    QTest::newRow("autolaunch before the bus") << QStringLiteral("autolaunch:;") << QString() << true;
+}
+
+void TestBusGate::onlyUnixAddressesAreUsed()
+{
+    QFETCH(QString, prefix);
+    QFETCH(QString, suffix);
+    QFETCH(bool, handedOver);
+
+    FakeBus session(FakeBus::Answers);
+    const std::string address =
+        prefix.toStdString() + (handedOver ? session.address() : std::string()) + suffix.toStdString();
+    const BusGate::Verdict verdict = BusGate::examine({address, {}, {}}, BusGate::Clock::now() + Budget);
+    QCOMPARE(verdict.sessionAddress, handedOver ? session.address() : std::string());
+    QCOMPARE(verdict.reason.empty(), handedOver);
+}
+
+// The gate as the program uses it: asked on a thread of its own, applied to the environment by
+// the deadline, against a session bus that takes the connection and never answers.
+void TestBusGate::gateAppliesByItsDeadline()
+{
+    FakeBus session(FakeBus::AcceptsSilently);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(session.address()));
+    qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/glimo-test-bus");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QElapsedTimer clock;
+    clock.start();
+    BusGate gate(BusGate::Clock::now() + Budget);
+    gate.apply();
+    const qint64 took = clock.elapsed();
+
+    QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(BusGate::NoBus));
+    QVERIFY2(!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS"), "a bus that did not answer was handed to Qt");
+    QVERIFY2(took <= longestMs(), qPrintable(QStringLiteral("took %1 ms").arg(took)));
+}
+
+QTEST_GUILESS_MAIN(TestBusGate)
+#include "tst_busgate.moc"
