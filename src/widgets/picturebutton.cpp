@@ -92,48 +92,30 @@ QRect PictureButton::focusMarkRect() const
     return rect().adjusted(FrameWidth, FrameWidth, -FrameWidth, -FrameWidth);
 }
 
+bool PictureButton::showsFocusMark() const
+{
+    return hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void PictureButton::keyPressEvent(QKeyEvent *event)
 {
-    if (!m_focusMarked) {
-        m_focusMarked = true;
+    const int key = event->key();
+    const bool returnKey = key == Qt::Key_Return || key == Qt::Key_Enter;
+    // A key that uses the focus shows where it is, as Tab does.
+    if ((returnKey || key == Qt::Key_Space || key == Qt::Key_Select)
+        && !window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
         update();
     }
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (!event->isAutoRepeat())
-            click();
-        break;
-    default:
+    if (!returnKey)
         QAbstractButton::keyPressEvent(event);
-    }
-}
-
-void PictureButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusMarked = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    QAbstractButton::focusInEvent(event);
-}
-
-void PictureButton::focusOutEvent(QFocusEvent *event)
-{
-    m_focusMarked = false;
-    QAbstractButton::focusOutEvent(event);
+    else if (!event->isAutoRepeat())
+        click();
 }
 
 bool PictureButton::event(QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        // The first Tab after the window gave the button the focus shows where the focus is,
-        // instead of moving it on from a place the user could not see.
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Tab
-            && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier && !m_focusMarked) {
-            m_focusMarked = true;
-            update();
-            return true;
-        }
-        break;
     case QEvent::ToolTip:
         // The hint shows once each time the pointer comes onto the button.
         if (m_hintShown)

@@ -8,9 +8,9 @@
 // first is shown, with every pixel of its bottom-left pixel's colour see-through.
 //
 // It takes the keyboard focus from Tab and Shift+Tab only, never from a click; Space and Return
-// press it. The focus is marked by a dotted line just inside the frame, once it has come from
-// the keyboard or a key has been used on the button, so a button used with the pointer alone
-// never shows one.
+// press it. The focus is marked by a dotted line just inside the frame once the window's focus
+// has moved or been used by a key (Qt's keyboard-focus-change state), so a panel used with the
+// pointer alone never shows one.
 class PictureButton : public QAbstractButton
 {
     Q_OBJECT
@@ -30,14 +30,12 @@ public:
     QPoint picturePosition() const;
     // The dotted line's rectangle, and whether it is drawn now.
     QRect focusMarkRect() const;
-    bool showsFocusMark() const { return m_focusMarked && hasFocus(); }
+    bool showsFocusMark() const;
 
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     const QImage &shownImage() const;
@@ -48,5 +46,4 @@ private:
     mutable QImage m_image;
     mutable bool m_imageRead = false;
     bool m_hintShown = false;
-    bool m_focusMarked = false;
 };

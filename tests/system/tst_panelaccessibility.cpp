@@ -215,11 +215,12 @@ void TestPanelAccessibility::focusFollowsTab()
         }
         return names;
     };
-    const QStringList walk = {QStringLiteral("Risata di pancia"), QStringLiteral("Risatina"),
-                              QStringLiteral("Risata stridula"),  QStringLiteral("Risata sommessa"),
-                              QStringLiteral("Risata ansimante"), QStringLiteral("Esci"),
-                              QStringLiteral("Risata di pancia")};
-    QStringList seen;
+    // The activation puts the focus on the first face; each Tab moves it on.
+    QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringList(QStringLiteral("Risata di pancia")), TestTime::ms(2000));
+    const QStringList walk = {QStringLiteral("Risatina"),         QStringLiteral("Risata stridula"),
+                              QStringLiteral("Risata sommessa"),  QStringLiteral("Risata ansimante"),
+                              QStringLiteral("Esci"),             QStringLiteral("Risata di pancia")};
+    QStringList seen{QStringLiteral("Risata di pancia")};
     for (const QString &expected : walk) {
         QVERIFY(m_desktop.session().run({QStringLiteral("xdotool"), QStringLiteral("key"), QStringLiteral("Tab")}));
         QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringList(expected), TestTime::ms(2000));
@@ -228,7 +229,7 @@ void TestPanelAccessibility::focusFollowsTab()
     QVERIFY(m_desktop.session().run({QStringLiteral("xdotool"), QStringLiteral("key"), QStringLiteral("shift+Tab")}));
     QTRY_COMPARE_WITH_TIMEOUT(focused(), QStringList(QStringLiteral("Esci")), TestTime::ms(2000));
     seen.append(QStringLiteral("Esci"));
-    qInfo().noquote() << "Focus over the accessibility bus, Tab x7 then Shift+Tab:" << seen.join(QStringLiteral(" > "));
+    qInfo().noquote() << "Focus over the accessibility bus, activated, Tab x6 then Shift+Tab:" << seen.join(QStringLiteral(" > "));
 }
 
 void TestPanelAccessibility::pressingFaceButtonPlaysItsClip_data()

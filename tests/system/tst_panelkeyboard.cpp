@@ -63,13 +63,17 @@ void TestPanelKeyboard::keysPressButtons_data()
 
     const QString tab = QStringLiteral("Tab"), back = QStringLiteral("shift+Tab");
     const QString space = QStringLiteral("space"), enter = QStringLiteral("Return");
-    QTest::newRow("Tab, Space") << QStringList{tab, space} << 1;
-    QTest::newRow("Tab x3, Return") << QStringList{tab, tab, tab, enter} << 3;
-    QTest::newRow("Tab x4, Space") << QStringList{tab, tab, tab, tab, space} << 4;
+    // After the activation the focus is on face 1: Tab x k then Space plays laugh k + 1.
+    QStringList tabs;
+    for (int k = 0; k <= 4; ++k) {
+        QTest::addRow("Tab x%d, Space", k) << (tabs + QStringList{space}) << k + 1;
+        tabs << tab;
+    }
+    QTest::newRow("Tab x2, Return") << QStringList{tab, tab, enter} << 3;
     QTest::newRow("Shift+Tab x2, Space") << QStringList{back, back, space} << 5;
-    QTest::newRow("Tab x2, Shift+Tab, Return") << QStringList{tab, tab, back, enter} << 1;
-    QTest::newRow("Tab x8 round to face 2, Space") << QStringList{tab, tab, tab, tab, tab, tab, tab, tab, space} << 2;
-    QTest::newRow("Tab x6, Return: exit") << QStringList{tab, tab, tab, tab, tab, tab, enter} << 0;
+    QTest::newRow("Tab x2, Shift+Tab, Return") << QStringList{tab, tab, back, enter} << 2;
+    QTest::newRow("Tab x7 round to face 2, Space") << QStringList{tab, tab, tab, tab, tab, tab, tab, space} << 2;
+    QTest::newRow("Tab x5, Return: exit") << QStringList{tab, tab, tab, tab, tab, enter} << 0;
     QTest::newRow("Shift+Tab, Space: exit") << QStringList{back, space} << 0;
 }
 
@@ -100,8 +104,8 @@ void TestPanelKeyboard::keysPressButtons()
     QVERIFY(panel->isRunning());
 }
 
-// A click leaves the panel as it was, pixel for pixel; a Tab marks the first face inside its
-// own rectangle and changes nothing else.
+// A click leaves the panel as it was, pixel for pixel; a Tab marks the second face, where it
+// moves the focus, inside its own rectangle and changes nothing else.
 void TestPanelKeyboard::focusMarkOnlyFromKeyboard()
 {
     QString error;
@@ -130,14 +134,13 @@ void TestPanelKeyboard::focusMarkOnlyFromKeyboard()
         QTest::qWait(20);
         after = still();
     } while (after == before && clock.elapsed() < TestTime::ms(2000));
-    const QRect face1 = Desktop::Buttons[0];
     int changed = 0;
     for (int y = 0; y < after.height(); ++y) {
         for (int x = 0; x < after.width(); ++x) {
             if (after.pixel(x, y) == before.pixel(x, y))
                 continue;
             ++changed;
-            QVERIFY2(face1.contains(x, y), qPrintable(QStringLiteral("pixel %1, %2 changed outside face 1").arg(x).arg(y)));
+            QVERIFY2(face2.contains(x, y), qPrintable(QStringLiteral("pixel %1, %2 changed outside face 2").arg(x).arg(y)));
         }
     }
     QVERIFY2(changed > 0, "Tab marked nothing");

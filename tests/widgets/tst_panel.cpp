@@ -346,16 +346,17 @@ void TestPanel::keyboard_data()
     QTest::addColumn<int>("clip");
 
     const int tab = Qt::Key_Tab, back = Qt::Key_Backtab, space = Qt::Key_Space, enter = Qt::Key_Return;
-    QTest::newRow("first Tab shows the focus on face 1") << QList<int>{tab} << "faceButton1" << 0;
-    QTest::newRow("Tab x3, Space") << QList<int>{tab, tab, tab, space} << "faceButton3" << 3;
-    QTest::newRow("Tab x5, Return") << QList<int>{tab, tab, tab, tab, tab, enter} << "faceButton5" << 5;
-    QTest::newRow("Tab x6 reaches the exit button") << QList<int>{tab, tab, tab, tab, tab, tab} << "exitButton" << 0;
-    QTest::newRow("Tab x7 comes round to face 1, Space")
-        << QList<int>{tab, tab, tab, tab, tab, tab, tab, space} << "faceButton1" << 1;
+    QTest::newRow("Space with the window just activated") << QList<int>{space} << "faceButton1" << 1;
+    QTest::newRow("Return with the window just activated") << QList<int>{enter} << "faceButton1" << 1;
+    QTest::newRow("Tab moves on to face 2") << QList<int>{tab} << "faceButton2" << 0;
+    QTest::newRow("Tab x3, Space") << QList<int>{tab, tab, tab, space} << "faceButton4" << 4;
+    QTest::newRow("Tab x4, Return") << QList<int>{tab, tab, tab, tab, enter} << "faceButton5" << 5;
+    QTest::newRow("Tab x5 reaches the exit button") << QList<int>{tab, tab, tab, tab, tab} << "exitButton" << 0;
+    QTest::newRow("Tab x6 comes round to face 1, Space")
+        << QList<int>{tab, tab, tab, tab, tab, tab, space} << "faceButton1" << 1;
     QTest::newRow("Shift+Tab goes to the exit button") << QList<int>{back} << "exitButton" << 0;
     QTest::newRow("Shift+Tab x2, Return") << QList<int>{back, back, enter} << "faceButton5" << 5;
-    QTest::newRow("Tab x2, Shift+Tab, Space") << QList<int>{tab, tab, back, space} << "faceButton1" << 1;
-    QTest::newRow("Space with the window just activated") << QList<int>{space} << "faceButton1" << 1;
+    QTest::newRow("Tab x2, Shift+Tab, Space") << QList<int>{tab, tab, back, space} << "faceButton2" << 2;
 }
 
 // Keys go to the active panel: Tab and Shift+Tab walk the six buttons in their order on screen
@@ -368,6 +369,9 @@ void TestPanel::keyboard()
 
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form));
+    // Where Qt puts the focus on activation, unmarked.
+    QCOMPARE(QApplication::focusWidget(), m_fixture.faceButton(1));
+    QVERIFY(!m_fixture.faceButton(1)->showsFocusMark());
     QSignalSpy asked(m_form, &Panel::clipRequested);
     for (const int key : keys) {
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_form;
@@ -382,7 +386,7 @@ void TestPanel::keyboard()
 }
 
 // A click gives no focus and leaves the panel as it was, pixel for pixel; activating the
-// window marks nothing; a Tab marks the focused button inside its own rectangle only.
+// window marks nothing; a Tab marks the button it moves to inside its own rectangle only.
 void TestPanel::focusMarkOnlyFromKeyboard()
 {
     m_form->activateWindow();
@@ -396,8 +400,7 @@ void TestPanel::focusMarkOnlyFromKeyboard()
     QCOMPARE(m_form->grab().toImage(), before);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    PictureButton *face1 = m_fixture.faceButton(1);
-    QVERIFY(face1->showsFocusMark());
+    QVERIFY(face2->showsFocusMark());
     const QImage after = m_form->grab().toImage();
     int changed = 0;
     for (int y = 0; y < after.height(); ++y) {
@@ -405,16 +408,16 @@ void TestPanel::focusMarkOnlyFromKeyboard()
             if (after.pixel(x, y) == before.pixel(x, y))
                 continue;
             ++changed;
-            const QPoint inButton = QPoint(x, y) - face1->pos();
-            QVERIFY2(face1->focusMarkRect().contains(inButton),
+            const QPoint inButton = QPoint(x, y) - face2->pos();
+            QVERIFY2(face2->focusMarkRect().contains(inButton),
                      qPrintable(QStringLiteral("pixel %1, %2 changed outside the focus mark").arg(x).arg(y)));
         }
     }
     // Every other pixel of the mark's outline: a clear line all round.
-    const QRect mark = face1->focusMarkRect();
+    const QRect mark = face2->focusMarkRect();
     QVERIFY2(changed >= mark.width() + mark.height() - 4, qPrintable(QStringLiteral("%1 pixels changed").arg(changed)));
-    const QRgb ink = face1->palette().color(QPalette::ButtonText).rgb();
-    const QImage button = face1->grab().toImage();
+    const QRgb ink = face2->palette().color(QPalette::ButtonText).rgb();
+    const QImage button = face2->grab().toImage();
     for (const QPoint corner : {mark.topLeft(), mark.bottomLeft(), QPoint(mark.left() + 2, mark.top())})
         QCOMPARE(button.pixel(corner), ink);
 }
