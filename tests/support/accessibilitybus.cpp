@@ -58,6 +58,19 @@ bool AccessibilityBus::start(const QProcessEnvironment &environment, QString *er
         stop();
         return false;
     }
+    if (accessibility == LauncherOnly) {
+        const QDBusReply<void> started = session.interface()->startService(QStringLiteral("org.a11y.Bus"));
+        m_launcher = servicePid(session, QStringLiteral("org.a11y.Bus"));
+        if (!started.isValid() || !m_launcher) {
+            *error = QStringLiteral("the accessibility bus launcher did not start: %1; the bus's log:\n%2")
+                         .arg(started.error().message(), m_session.log());
+            stop();
+            return false;
+        }
+        // The launcher keeps the state in the desktop's settings, which an earlier test may
+        // have switched on.
+        return setSwitchedOn(false, error);
+    }
     // Asking for the address starts the launcher, and the launcher the accessibility bus.
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                       QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
@@ -97,14 +110,21 @@ bool AccessibilityBus::start(const QProcessEnvironment &environment, QString *er
 
 bool AccessibilityBus::setSwitchedOn(bool on, QString *error)
 {
+    // Off is off for a screen reader too.
+    if (!on && !setProperty(QStringLiteral("ScreenReaderEnabled"), false, error))
+        return false;
+    return setProperty(QStringLiteral("IsEnabled"), on, error);
+}
+
+bool AccessibilityBus::setProperty(const QString &name, bool on, QString *error)
+{
     QDBusMessage enable = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
                                                         QStringLiteral("org.freedesktop.DBus.Properties"),
                                                         QStringLiteral("Set"));
-    enable.setArguments({QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
-                         QVariant::fromValue(QDBusVariant(on))});
+    enable.setArguments({QStringLiteral("org.a11y.Status"), name, QVariant::fromValue(QDBusVariant(on))});
     const QDBusMessage enabled = QDBusConnection(m_sessionName).call(enable, QDBus::Block, TestTime::ms(StartTimeoutMs));
     if (enabled.type() != QDBusMessage::ReplyMessage) {
-        *error = QStringLiteral("cannot switch accessibility %1: %2").arg(on ? "on" : "off", enabled.errorMessage());
+        *error = QStringLiteral("cannot set %1 %2: %3").arg(name, on ? "on" : "off", enabled.errorMessage());
         return false;
     }
     return true;

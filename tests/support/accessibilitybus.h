@@ -31,8 +31,10 @@ public:
 
     // Starts the session bus with the given environment (for the services it starts) and waits
     // until the accessibility bus and its registry answer; accessibility is switched on, as for a
-    // screen reader, unless told otherwise.
-    enum Accessibility { SwitchedOn, SwitchedOff };
+    // screen reader, unless told otherwise. LauncherOnly starts the launcher alone, with
+    // accessibility off and neither the accessibility bus nor its registry running, as a desktop
+    // leaves it until someone asks for the bus.
+    enum Accessibility { SwitchedOn, SwitchedOff, LauncherOnly };
     bool start(const QProcessEnvironment &environment, QString *error, Accessibility accessibility = SwitchedOn);
     void stop();
 
@@ -55,6 +57,7 @@ public:
     AccessibleObject application(qint64 pid, int timeoutMs) const;
 
 private:
+    bool setProperty(const QString &name, bool on, QString *error);
     QDBusConnection accessibilityBus() const { return QDBusConnection(m_accessibilityName); }
 
     QTemporaryDir m_dir;

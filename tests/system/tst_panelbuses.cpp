@@ -21,7 +21,7 @@ class TestPanelBuses : public QObject
 public:
     enum Bus { SessionAbsent, SessionDead, SessionFrozen, SessionSlow, SessionDying, SessionFrozenLater,
                SessionDiesLater, AccessibilityFrozen, AccessibilityDead, RegistryFrozen, AccessibilityFrozenLater,
-               ScreenReaderLater };
+               ScreenReaderLater, LauncherAccessibilityOff };
     Q_ENUM(Bus)
 
 private slots:
@@ -32,6 +32,7 @@ private slots:
 private:
     // The longest the panel's UI thread takes to answer pings over the given time.
     int slowestPing(xcb_window_t window, int durationMs, QString *error);
+    static QStringList childrenOf(qint64 pid);
 
     PanelFixture m_fixture;
 };
@@ -48,6 +49,28 @@ void TestPanelBuses::panelKeepsWorking_data()
     const QMetaEnum buses = QMetaEnum::fromType<Bus>();
     for (int i = 0; i < buses.keyCount(); ++i)
         QTest::newRow(buses.key(i)) << Bus(buses.value(i));
+}
+
+// The processes whose parent is pid, each as "pid command".
+QStringList TestPanelBuses::childrenOf(qint64 pid)
+{
+    QStringList children;
+    if (pid <= 0)
+        return children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (command) state ppid ...": the command may hold spaces and parentheses.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (close < 0 || rest.size() < 2 || rest.at(1).toLongLong() != pid)
+            continue;
+        children << entry + u' ' + QString::fromLocal8Bit(line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1));
+    }
+    children.sort();
+    return children;
 }
 
 int TestPanelBuses::slowestPing(xcb_window_t window, int durationMs, QString *error)
@@ -99,8 +122,9 @@ void TestPanelBuses::panelKeepsWorking()
         break;
     default:
         QVERIFY2(accessibility.start(desktop.session().environment(), &error,
-                                     bus == ScreenReaderLater ? AccessibilityBus::SwitchedOff
-                                                              : AccessibilityBus::SwitchedOn),
+                                     bus == ScreenReaderLater          ? AccessibilityBus::SwitchedOff
+                                     : bus == LauncherAccessibilityOff ? AccessibilityBus::LauncherOnly
+                                                                       : AccessibilityBus::SwitchedOn),
                  qPrintable(error));
         environment.insert(accessibility.clientEnvironment());
         break;
@@ -129,6 +153,12 @@ void TestPanelBuses::panelKeepsWorking()
         break;
     }
 
+    // What runs under the session bus and its launcher before the panel starts.
+    const auto services = [&accessibility] {
+        return childrenOf(accessibility.sessionBus().pid()) + childrenOf(accessibility.launcherPid());
+    };
+    const QStringList servicesBefore = bus == LauncherAccessibilityOff ? services() : QStringList();
+
     PanelProcess panel(desktop.program(), environment);
     QElapsedTimer clock;
     clock.start();
@@ -153,6 +183,30 @@ void TestPanelBuses::panelKeepsWorking()
         break;
     }
 
+    if (bus == ScreenReaderLater) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        // Qt's bridge follows the launcher's state from 6.8 on: the panel appears to a screen
+        // reader switched on after it started, with its six named buttons.
+        const AccessibleObject application = accessibility.application(panel.process().processId(), TestTime::ms(5000));
+        QVERIFY2(!application.isNull(), "the panel did not appear to the screen reader switched on after its start");
+        QStringList buttons;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                buttons.clear();
+                for (const AccessibleObject &control : application.descendants()) {
+                    if (control.roleName() == QLatin1String("push button") && !control.name().isEmpty())
+                        buttons << control.name();
+                }
+                return buttons.size() == 6;
+            }(),
+            TestTime::ms(5000));
+        qInfo().noquote() << "found by the screen reader switched on later:" << buttons.join(QStringLiteral(", "));
+#else
+        qInfo("Qt %s's bridge reads the launcher's state once, at start; the panel stays out of the tree",
+              qVersion());
+#endif
+    }
+
     const int slowest = slowestPing(panel.window(), TestTime::ms(1500), &error);
     QVERIFY2(slowest >= 0, qPrintable(error + u'\n' + panel.diagnosis(desktop.x())));
     qInfo("slowest answer to a ping: %d ms", slowest);
@@ -162,6 +216,15 @@ void TestPanelBuses::panelKeepsWorking()
     // figure printed above.
     QVERIFY2(slowest <= TestTime::ms(100),
              qPrintable(QStringLiteral("the UI thread took %1 ms to answer a ping").arg(slowest)));
+
+    // With accessibility off, the panel starts nothing: no accessibility bus, no registry.
+    if (bus == LauncherAccessibilityOff) {
+        const QStringList servicesAfter = services();
+        QVERIFY2(servicesAfter == servicesBefore,
+                 qPrintable(QStringLiteral("under the session bus and its launcher, before the panel: %1; with it: %2")
+                                .arg(servicesBefore.join(QStringLiteral(", ")), servicesAfter.join(QStringLiteral(", ")))
+                            + QStringLiteral("\nthe panel said: ") + panel.standardError()));
+    }
 
     QVERIFY2(m_fixture.pulse().startRecording(), qPrintable(m_fixture.pulse().errorString()));
     const qsizetype before = m_fixture.pulse().recording().size();
