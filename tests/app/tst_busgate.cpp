@@ -1,3 +1,4 @@
+#include "application.h"
 #include "busgate.h"
 #include "fakebus.h"
 
@@ -6,8 +7,14 @@
 
 #include "testtime.h"
 
+#include <QTemporaryDir>
+
 #include <cstdlib>
-#include <optional>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -29,6 +36,7 @@ private slots:
     void onlyUnixAddressesAreUsed_data();
     void onlyUnixAddressesAreUsed();
     void gateAppliesByItsDeadline();
+    void oneDeadlineForBusAndSessionManager();
 };
 
 namespace {
@@ -198,6 +206,39 @@ void TestBusGate::gateAppliesByItsDeadline()
     QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(BusGate::NoBus));
     QVERIFY2(!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS"), "a bus that did not answer was handed to Qt");
     QVERIFY2(took <= longestMs(), qPrintable(QStringLiteral("took %1 ms").arg(took)));
+}
+
+// The program's start-up asks the session bus and the X session manager side by side: with both
+// taking the connection and never answering, it is done in one budget (100 ms), not two.
+void TestBusGate::oneDeadlineForBusAndSessionManager()
+{
+    FakeBus session(FakeBus::AcceptsSilently);
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    const QByteArray path = runtime.filePath(QStringLiteral("frozen-manager")).toLocal8Bit();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
+    QVERIFY(::listen(listener, 8) == 0);
+
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(session.address()));
+    qputenv("SESSION_MANAGER", "local/host:" + path);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QElapsedTimer clock;
+    clock.start();
+    Application::prepareEnvironment();
+    const qint64 took = clock.elapsed();
+    qInstallMessageHandler(nullptr);
+
+    QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(BusGate::NoBus));
+    QVERIFY2(!qEnvironmentVariableIsSet("SESSION_MANAGER"), "a session manager that never answered was kept");
+    QVERIFY2(took <= 100 + 50 * qint64(TestTime::scale()), qPrintable(QStringLiteral("took %1 ms").arg(took)));
 }
 
 QTEST_GUILESS_MAIN(TestBusGate)
