@@ -118,6 +118,12 @@ void Application::prepareEnvironment()
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
+    // Who the program is, for Qt, the session manager and task bars: the desktop entry's name
+    // matches the X11 class hint and the Wayland app id.
+    setApplicationName(QStringLiteral("glimo"));
+    setApplicationVersion(QStringLiteral(GLIMO_VERSION));
+    setOrganizationDomain(QStringLiteral("glimo.github.io"));
+    setDesktopFileName(QStringLiteral(GLIMO_APP_ID));
     setApplicationDisplayName(AppText::titleFor(QCoreApplication::applicationFilePath()));
     setWindowIcon(mainIcon());
     setQuitOnLastWindowClosed(false);
