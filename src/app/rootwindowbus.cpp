@@ -18,6 +18,7 @@ using Clock = std::chrono::steady_clock;
 template<typename Reply>
 Reply *replyBy(xcb_connection_t *connection, unsigned int sequence, Clock::time_point deadline)
 {
+    xcb_flush(connection);
     for (;;) {
         void *reply = nullptr;
         xcb_generic_error_t *error = nullptr;

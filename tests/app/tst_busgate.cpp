@@ -1,5 +1,7 @@
 #include "application.h"
 #include "busgate.h"
+#include "rootwindowbus.h"
+#include "xsession.h"
 #include "fakebus.h"
 
 #include <QElapsedTimer>
@@ -37,6 +39,7 @@ private slots:
     void onlyUnixAddressesAreUsed();
     void gateAppliesByItsDeadline();
     void oneDeadlineForBusAndSessionManager();
+    void rootWindowNamesTheBus();
 };
 
 namespace {
@@ -239,6 +242,30 @@ void TestBusGate::oneDeadlineForBusAndSessionManager()
     QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(BusGate::NoBus));
     QVERIFY2(!qEnvironmentVariableIsSet("SESSION_MANAGER"), "a session manager that never answered was kept");
     QVERIFY2(took <= 100 + 50 * qint64(TestTime::scale()), qPrintable(QStringLiteral("took %1 ms").arg(took)));
+}
+
+// The accessibility bus a launcher leaves on the X root window is read at once, and its absence
+// too, well before the deadline.
+void TestBusGate::rootWindowNamesTheBus()
+{
+    XSession x;
+    QString error;
+    QVERIFY2(x.start(&error), qPrintable(error));
+    qputenv("DISPLAY", x.display().toLocal8Bit());
+
+    for (const QString &address : {QString(), QStringLiteral("unix:path=/tmp/glimo-test/at-spi/bus,guid=0123")}) {
+        if (!address.isEmpty()) {
+            QVERIFY(x.run({QStringLiteral("xprop"), QStringLiteral("-root"), QStringLiteral("-f"),
+                           QStringLiteral("AT_SPI_BUS"), QStringLiteral("8s"), QStringLiteral("-set"),
+                           QStringLiteral("AT_SPI_BUS"), address}));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const std::string read = RootWindowBus::address(BusGate::Clock::now() + 1s);
+        const qint64 took = clock.elapsed();
+        QCOMPARE(QString::fromStdString(read), address);
+        QVERIFY2(took <= 50 * qint64(TestTime::scale()), qPrintable(QStringLiteral("took %1 ms").arg(took)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBusGate)
