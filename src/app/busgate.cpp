@@ -173,6 +173,7 @@ BusGate::BusGate(Clock::time_point deadline)
     // On a thread of its own, so that a bus that takes the connection and never answers, or one
     // whose connect() itself blocks, holds no one past the deadline: a check still running then
     // is left to finish alone.
+    const bool nothingToAsk = desktop.sessionAddress.empty() && desktop.accessibilityAddress.empty();
     const auto run = [check = m_check, desktop = std::move(desktop), deadline] {
         Verdict verdict = examine(desktop, deadline);
         const std::lock_guard lock(check->mutex);
@@ -180,6 +181,10 @@ BusGate::BusGate(Clock::time_point deadline)
         check->finished = true;
         check->done.notify_all();
     };
+    if (nothingToAsk) {
+        run();
+        return;
+    }
     try {
         std::thread(run).detach();
     } catch (const std::system_error &) {
