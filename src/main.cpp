@@ -12,20 +12,32 @@
 #include <cstdio>
 #include <memory>
 
+namespace {
+
+// The desktop's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); English where there is none.
+void installTranslation(QTranslator &translator)
+{
+    if (translator.load(QLocale(), QStringLiteral("glimo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
+        QCoreApplication::installTranslator(&translator);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    if (const CommandLine commandLine(argc, argv); !commandLine.answer().empty()) {
-        std::fputs(commandLine.answer().c_str(), stdout);
+    if (const CommandLine commandLine(argc, argv); commandLine.asked()) {
+        const QCoreApplication app(argc, argv);
+        QTranslator translator;
+        installTranslation(translator);
+        std::fputs(commandLine.answer().toLocal8Bit().constData(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
 
     Application::prepareEnvironment();
     Application app(argc, argv);
 
-    // The desktop's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); English where there is none.
     QTranslator translator;
-    if (translator.load(QLocale(), QStringLiteral("glimo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
-        QCoreApplication::installTranslator(&translator);
+    installTranslation(translator);
 
     std::unique_ptr<SoundPlayer> player;
     std::unique_ptr<Panel> panel;

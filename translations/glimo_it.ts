@@ -2,6 +2,27 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="it_IT" sourcelanguage="en">
 <context>
+    <name>CommandLine</name>
+    <message>
+        <source>Shows a small panel above all other windows: five faces that each play a laugh,
+and a button that ends the program. It needs a graphical session (X11, or
+XWayland on Wayland). Other arguments are ignored, but for Qt&apos;s own options
+such as -display.</source>
+        <translation>Mostra un piccolo pannello sopra tutte le altre finestre: cinque facce che fanno
+ognuna una risata, e un pulsante che chiude il programma. Serve una sessione
+grafica (X11, o XWayland su Wayland). Gli altri argomenti sono ignorati, tranne
+le opzioni di Qt come -display.</translation>
+    </message>
+    <message>
+        <source>Show this help and exit.</source>
+        <translation>Mostra questo aiuto ed esce.</translation>
+    </message>
+    <message>
+        <source>Show the version and exit.</source>
+        <translation>Mostra la versione ed esce.</translation>
+    </message>
+</context>
+<context>
     <name>Laughs</name>
     <message>
         <source>Belly laugh</source>
@@ -57,6 +78,21 @@
     <message>
         <source>Closes the panel</source>
         <translation>Chiude il pannello</translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Usage: %1</source>
+        <translation>Uso: %1</translation>
+    </message>
+    <message>
+        <source>[options]</source>
+        <translation>[opzioni]</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Opzioni:</translation>
     </message>
 </context>
 </TS>

@@ -1,24 +1,54 @@
 #include "commandline.h"
 
-#include <string_view>
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace {
+
+// The parser's own words, translated with the program's texts.
+[[maybe_unused]] constexpr const char *ParserTexts[] = {
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Usage: %1"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "[options]"),
+    QT_TRANSLATE_NOOP("QCommandLineParser", "Options:"),
+};
+
+} // namespace
 
 CommandLine::CommandLine(int argc, const char *const *argv)
 {
-    for (int i = 1; i < argc && m_answer.empty(); ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--version") {
-            m_answer = "glimo " GLIMO_VERSION "\n";
-        } else if (argument == "--help") {
-            m_answer =
-                "Usage: glimo [--help | --version]\n"
-                "Shows a small panel above all other windows: five faces that each play a laugh,\n"
-                "and a button that ends the program. It needs a graphical session (X11, or\n"
-                "XWayland on Wayland).\n"
-                "\n"
-                "  --help     show this help and exit\n"
-                "  --version  show the version and exit\n"
-                "\n"
-                "Other arguments are ignored, but for Qt's own options such as -display.\n";
-        }
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    parser.addOption(QCommandLineOption(QStringLiteral("help")));
+    parser.addOption(QCommandLineOption(QStringLiteral("version")));
+    // Unknown arguments are Qt's (-display, say) or ignored.
+    parser.parse(arguments);
+    const QStringList given = parser.optionNames();
+    if (!given.isEmpty())
+        m_asked = given.first() == QLatin1String("help") ? Help : Version;
+}
+
+QString CommandLine::answer() const
+{
+    switch (m_asked) {
+    case Version:
+        return QStringLiteral("glimo " GLIMO_VERSION "\n");
+    case Help: {
+        QCommandLineParser parser;
+        parser.setApplicationDescription(QCoreApplication::translate(
+            "CommandLine", "Shows a small panel above all other windows: five faces that each play a laugh,\n"
+                           "and a button that ends the program. It needs a graphical session (X11, or\n"
+                           "XWayland on Wayland). Other arguments are ignored, but for Qt's own options\n"
+                           "such as -display."));
+        parser.addOption(QCommandLineOption(QStringLiteral("help"),
+                                            QCoreApplication::translate("CommandLine", "Show this help and exit.")));
+        parser.addOption(QCommandLineOption(QStringLiteral("version"),
+                                            QCoreApplication::translate("CommandLine", "Show the version and exit.")));
+        return parser.helpText();
     }
+    case Nothing:
+        break;
+    }
+    return {};
 }

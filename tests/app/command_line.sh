@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # --version and --help answer on standard output and end with 0, with no display to start a
-# panel on; the first of them wins, other arguments are ignored.
+# panel on; the first of them wins, other arguments are ignored; the help speaks the desktop's
+# language (Italian, or English where there is no translation).
 # Usage: command_line.sh PROGRAM VERSION
 set -euo pipefail
 program=$1 version=$2
@@ -16,8 +17,12 @@ check() {
     [[ ! -s $err ]] || fail "glimo $*: wrote to standard error: $(cat "$err")"
     case $expected in
     version) [[ $(cat "$out") == "glimo $version" ]] || fail "glimo $*: printed '$(cat "$out")'" ;;
-    help) head -1 "$out" | grep -qx 'Usage: glimo \[--help | --version\]' \
-              && grep -q -- '--version  show the version and exit' "$out" \
+    help) head -1 "$out" | grep -qx 'Usage: .*glimo \[options\]' \
+              && grep -qx -- '  --version  Show the version and exit.' "$out" \
+              || fail "glimo $*: printed '$(cat "$out")'" ;;
+    help-it) head -1 "$out" | grep -qx 'Uso: .*glimo \[opzioni\]' \
+              && grep -qx 'Opzioni:' "$out" \
+              && grep -qx -- '  --version  Mostra la versione ed esce.' "$out" \
               || fail "glimo $*: printed '$(cat "$out")'" ;;
     esac
     echo "glimo $*: $expected, exit 0"
@@ -28,6 +33,8 @@ check help --help
 check version -x unknown --version
 check help --help --version
 check version --version --help
+LC_ALL= LC_MESSAGES= LANGUAGE= LANG=it_IT.UTF-8 check help-it --help
+LC_ALL= LC_MESSAGES= LANGUAGE= LANG=fr_FR.UTF-8 check help --help
 
 # Anything else still starts the panel, which here has no display and says so.
 status=0
