@@ -1,0 +1,178 @@
+#!/usr/bin/env bash
+# Processor time by the first paint and start-up (exec to first complete paint) of the panel
+# beside the bare window drawing one line of italic text (bench/app's "bare + text"), launch by
+# launch in the same run, on three desktops under Xvfb + openbox:
+#   1. no session bus: DBUS_SESSION_BUS_ADDRESS unset, no "bus" socket in XDG_RUNTIME_DIR;
+#   2. a private session bus with the accessibility bus launcher running and accessibility off
+#      (nobody has asked the launcher for the accessibility bus, so it does not run);
+#   3. the same with accessibility on: IsEnabled set on the launcher, the accessibility bus
+#      started and its registry running, as on a screen reader user's desktop.
+# Every launch gets its desktop afresh (its own session bus, launcher and accessibility bus, all
+# ended after it), so what one program starts through the bus is never there for the next. The
+# daemons a launch started through the session bus, and what each program printed on its first
+# launch on each desktop, are printed after the figures.
+#   bench/app/desktops.sh [BUILD_DIR] [RUNS]
+# GLIMO=path runs that program in place of the panel of BUILD_DIR; BEFORE=path adds another build
+# of the panel as a column of its own, measured in the same runs (before and after a change).
+#
+# On desktop 1 the reference is told outright that there is no bus (DBUS_SESSION_BUS_ADDRESS
+# "disabled:"): left unset, Qt's accessibility bridge in a stock Qt program would have libdbus
+# autolaunch one through X11 (dbus-launch), and every later launch would find it. The panel tells
+# Qt the same itself when it finds no bus. HOME is a scratch folder, and the run stops if a
+# ~/.dbus appears in it (an autolaunched bus leaves its address there).
+set -euo pipefail
+build=$(realpath "${1:-build}")
+runs=${2:-10}
+glimo=${GLIMO:-$build/src/glimo}
+settle=300
+source "$(dirname "$0")/../desktop.sh"
+export HOME=$work/home
+unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
+
+names=(glimo text)
+declare -A command=([glimo]="$glimo" [text]="$build/bench/app/bench_barewindow text")
+if [[ -n ${BEFORE:-} ]]; then
+    names=(glimo before text)
+    command[before]=$BEFORE
+fi
+desktops=(none off on)
+declare -A label=([none]="no session bus" [off]="session bus, launcher, accessibility off"
+                  [on]="accessibility on")
+
+session=
+call() { dbus-send --session --print-reply=literal "$@"; }
+
+# The daemons of the desktop, one "pid name" a line: every live process in the session bus's
+# process group (what it activates stays there; init may leave them unreaped, so zombies are
+# skipped).
+daemons() {
+    [[ -n $session ]] || return 0
+    local pid state args
+    for pid in $(pgrep -g "$session" || true); do
+        state=$(ps -o stat= -p "$pid" | tr -d ' ') && [[ -n $state && $state != Z* ]] || continue
+        args=$(ps -o args= -p "$pid") || continue
+        case $args in
+        *accessibility.conf*) echo "$pid dbus-daemon (accessibility bus)" ;;
+        *) args=${args%% *}; echo "$pid ${args##*/}" ;;
+        esac
+    done
+}
+
+# A fresh HOME for every launch: the launcher keeps IsEnabled in the user's settings (dconf, under
+# ~/.config), and the next launcher would start with accessibility on.
+setUp() {
+    rm -rf "$HOME" "$work/dconf"
+    mkdir "$HOME"
+    [[ $1 == none ]] && return
+    dbus-daemon --session --address="unix:path=$work/session" --fork --print-pid=3 3> "$work/session.pid" > /dev/null
+    session=$(<"$work/session.pid")
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/session"
+    call --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.StartServiceByName \
+        string:org.a11y.Bus uint32:0 > /dev/null
+    if [[ $1 == off ]]; then
+        local property
+        for property in IsEnabled ScreenReaderEnabled; do
+            [[ $(call --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Get string:org.a11y.Status \
+                     string:$property) == *false* ]] || { echo "the launcher starts with $property on" >&2; exit 1; }
+        done
+    else
+        call --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
+            string:org.a11y.Status string:IsEnabled variant:boolean:true > /dev/null
+        local address
+        address=$(call --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress | tr -d ' ')
+        dbus-send --bus="$address" --print-reply --dest=org.a11y.atspi.Registry /org/a11y/atspi/registry \
+            org.freedesktop.DBus.Peer.Ping > /dev/null
+    fi
+    sleep 0.2
+}
+
+# Ends every daemon of the desktop by its pid, and takes the accessibility bus's address off the
+# root window (the launcher puts it there, and Qt's bridge would find it on the next desktop).
+tearDown() {
+    if [[ -n $session ]]; then
+        local pids
+        pids=$(daemons | cut -d' ' -f1)
+        [[ -z $pids ]] || kill $pids 2>/dev/null || true
+        for _ in $(seq 40); do [[ -z $(daemons) ]] && break; sleep 0.05; done
+        pids=$(daemons | cut -d' ' -f1)
+        [[ -z $pids ]] || { echo "still running after SIGTERM, killed: $(daemons | tr '\n' ' ')" >&2; kill -KILL $pids 2>/dev/null || true; }
+    fi
+    session=
+    unset DBUS_SESSION_BUS_ADDRESS
+    rm -rf "$work/session" "$work/at-spi"
+    xprop -root -remove AT_SPI_BUS 2> /dev/null || true
+}
+trap 'tearDown; cleanup' EXIT
+
+declare -A cpu ms started stderr
+# One launch: DESKTOP PROGRAM RUN. A pixel of plain panel colour inside the frame, as in run.sh.
+launch() {
+    local desktop=$1 n=$2 before after s c
+    local probe=("$build/bench/app/bench_startprobe" 693 101 62b0ff "$settle" --)
+    setUp "$desktop"
+    before=$(daemons)
+    if [[ $desktop == none && $n == text ]]; then
+        DBUS_SESSION_BUS_ADDRESS=disabled: "${probe[@]}" ${command[$n]}
+    else
+        "${probe[@]}" ${command[$n]}
+    fi > "$work/figures" 2> "$work/stderr" || true
+    read -r s c _ < <(sed 's/[a-z_]*=//g' "$work/figures") || { echo "no figures from $n on ${label[$desktop]}:" >&2; cat "$work/stderr" >&2; exit 1; }
+    after=$(daemons)
+    ms[$desktop.$n]+="$s "; cpu[$desktop.$n]+="$c "
+    started[$desktop.$n]+=$(comm -13 <(echo "$before" | sort) <(echo "$after" | sort) | cut -d' ' -f2- | tr '\n' ',')";"
+    [[ $3 -eq 1 ]] && stderr[$desktop.$n]=$(grep -v -e 'No audio device detected' -e 'PulseAudioService' "$work/stderr" || true)
+    tearDown
+    [[ ! -e $HOME/.dbus ]] || { echo "$n autolaunched a session bus on ${label[$desktop]}: $(ls -R "$HOME/.dbus")" >&2; exit 1; }
+}
+
+xprop -root -remove AT_SPI_BUS 2> /dev/null || true
+for i in $(seq "$runs"); do
+    for d in "${desktops[@]}"; do
+        for n in "${names[@]}"; do launch "$d" "$n" "$i"; done
+    done
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+ratio() { awk "BEGIN {printf \"%.2f\", $1 / $2}"; }
+others=("${names[@]:0:${#names[@]}-1}")
+printf '%-42s' "desktop ($runs runs, median ms)"
+for f in cpu start; do
+    for n in "${names[@]}"; do printf ' %12s' "$n $f"; done
+    for n in "${others[@]}"; do printf ' %11s' "$n/text"; done
+done
+echo
+declare -A cpuRatio
+for d in "${desktops[@]}"; do
+    declare -A c=() m=()
+    for n in "${names[@]}"; do c[$n]=$(median ${cpu[$d.$n]}); m[$n]=$(median ${ms[$d.$n]}); done
+    printf '%-42s' "${label[$d]}"
+    for n in "${names[@]}"; do printf ' %12.1f' "${c[$n]}"; done
+    for n in "${others[@]}"; do cpuRatio[$d.$n]=$(ratio "${c[$n]}" "${c[text]}"); printf ' %11s' "${cpuRatio[$d.$n]}"; done
+    for n in "${names[@]}"; do printf ' %12.1f' "${m[$n]}"; done
+    for n in "${others[@]}"; do printf ' %11s' "$(ratio "${m[$n]}" "${m[text]}")"; done
+    echo
+done
+echo
+for n in "${others[@]}"; do
+    verdict=met
+    for d in "${desktops[@]}"; do
+        awk "BEGIN {exit !(${cpuRatio[$d.$n]} > 1.05)}" && verdict="missed"
+    done
+    echo "$n: processor time against the bare window with text $(for d in "${desktops[@]}"; do printf '%sx ' "${cpuRatio[$d.$n]}"; done)(goal <= 1.05x on each desktop): $verdict"
+done
+echo
+echo "Daemons started through the session bus during a launch (launches of $runs):"
+for d in off on; do
+    for n in "${names[@]}"; do
+        list=$(tr ';' '\n' <<< "${started[$d.$n]}" | sed 's/,$//' | sort | uniq -c | awk '$2 != "" {$1 = $1 "x:"; print}' | paste -sd ' ')
+        printf '  %-42s %-8s %s\n' "${label[$d]}" "$n" "${list:-none}"
+    done
+done
+echo
+echo "Standard error of the first launch (Qt Multimedia's missing sound server left out):"
+for d in "${desktops[@]}"; do
+    for n in "${names[@]}"; do
+        text=${stderr[$d.$n]:-}
+        printf '  %-42s %-8s %s\n' "${label[$d]}" "$n" "$( [[ -n $text ]] && paste -sd '|' <<< "$text" || echo "(nothing)")"
+    done
+done
