@@ -1,5 +1,6 @@
 #include "picturebutton.h"
 
+#include <QBitmap>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
@@ -17,51 +18,37 @@ PictureButton::PictureButton(QWidget *parent) : QAbstractButton(parent)
 void PictureButton::setPicture(const QString &path)
 {
     m_picturePath = path;
-    m_imageRead = false;
-    update();
+    QImageReader reader(path, "BMP");
+    reader.setAutoDetectImageFormat(false);
+    m_strip = reader.read();
+    if (m_strip.isNull() && !path.isEmpty())
+        qWarning("glimo: cannot read the picture %s", qPrintable(path));
+    cutPicture();
 }
 
 void PictureButton::setImageCount(int count)
 {
     m_imageCount = qMax(1, count);
-    m_imageRead = false;
-    update();
+    cutPicture();
 }
 
-const QImage &PictureButton::shownImage() const
+// The first image of the strip, see-through wherever it has its bottom-left pixel's colour.
+void PictureButton::cutPicture()
 {
-    if (m_imageRead)
-        return m_image;
-    m_imageRead = true;
-    m_image = QImage();
-    QImageReader reader(m_picturePath, "BMP");
-    reader.setAutoDetectImageFormat(false);
-    const QImage strip = reader.read();
-    if (strip.isNull()) {
-        if (!m_picturePath.isEmpty())
-            qWarning("glimo: cannot read the picture %s", qPrintable(m_picturePath));
-        return m_image;
+    m_picture = QPixmap();
+    if (!m_strip.isNull()) {
+        const QImage image = m_strip.copy(0, 0, m_strip.width() / m_imageCount, m_strip.height());
+        m_picture = QPixmap::fromImage(image);
+        m_picture.setMask(m_picture.createMaskFromColor(image.pixelColor(0, image.height() - 1), Qt::MaskInColor));
     }
-    QImage image = strip.copy(0, 0, strip.width() / m_imageCount, strip.height())
-                       .convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = image.pixel(0, image.height() - 1);
-    for (int y = 0; y < image.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            if (line[x] == key)
-                line[x] = 0;
-        }
-    }
-    m_image = image;
-    return m_image;
+    update();
 }
 
 QPoint PictureButton::picturePosition() const
 {
     const QSize inner = size() - QSize(2 * FrameWidth, 2 * FrameWidth);
-    const QImage &image = shownImage();
-    return {FrameWidth + (inner.width() - image.width() + 1) / 2,
-            FrameWidth + (inner.height() - image.height() + 1) / 2};
+    return {FrameWidth + (inner.width() - m_picture.width() + 1) / 2,
+            FrameWidth + (inner.height() - m_picture.height() + 1) / 2};
 }
 
 void PictureButton::paintEvent(QPaintEvent *)
@@ -69,9 +56,8 @@ void PictureButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QBrush face = palette().button();
     qDrawWinButton(&painter, rect(), palette(), isDown(), &face);
-    const QImage &image = shownImage();
-    if (!image.isNull())
-        painter.drawImage(picturePosition() + (isDown() ? QPoint(1, 1) : QPoint()), image);
+    if (!m_picture.isNull())
+        painter.drawPixmap(picturePosition() + (isDown() ? QPoint(1, 1) : QPoint()), m_picture);
     if (showsFocusMark()) {
         // Every other pixel of the line, as the classic focus mark draws it.
         painter.setPen(palette().color(QPalette::ButtonText));

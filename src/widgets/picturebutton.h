@@ -2,10 +2,12 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QPixmap>
 
-// A small raised push button showing a picture, drawn like the desktop's push button and sunk
-// by one pixel while it is down. The picture file may hold several images side by side; the
-// first is shown, with every pixel of its bottom-left pixel's colour see-through.
+// A small push button showing a picture: a fixed two-pixel bevel in the palette's colours (not
+// the desktop style's push button), raised, or sunk with the picture one pixel down and right
+// while it is down. The picture file (BMP) may hold several images side by side; the first is
+// shown, with every pixel of its bottom-left pixel's colour see-through.
 //
 // It takes the keyboard focus from Tab and Shift+Tab only, never from a click; Space and Return
 // press it. The focus is marked by a dotted line just inside the frame once the window's focus
@@ -38,12 +40,11 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    const QImage &shownImage() const;
+    void cutPicture();
 
     QString m_picturePath;
     int m_imageCount = 1;
-    // Read when first needed, so that setting the path and the count reads the file once.
-    mutable QImage m_image;
-    mutable bool m_imageRead = false;
+    QImage m_strip;
+    QPixmap m_picture;
     bool m_hintShown = false;
 };
