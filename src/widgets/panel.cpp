@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 
 #include <array>
@@ -133,6 +134,29 @@ void Panel::scaleToTextHeight(int h)
     ui->creditLabel->setFontPixelSize(scaled(ui->creditLabel->fontPixelSize()));
     setFixedSize(scaled(width()), scaled(height()));
     keepLabelInsideFrame();
+}
+
+namespace {
+
+void drawOutline(QPainter &painter, const QColor &color, QPoint topLeft, QPoint bottomRight)
+{
+    painter.setPen(color);
+    painter.drawLine(topLeft.x(), topLeft.y(), bottomRight.x(), topLeft.y());
+    painter.drawLine(bottomRight.x(), topLeft.y(), bottomRight.x(), bottomRight.y());
+    painter.drawLine(topLeft.x(), bottomRight.y(), bottomRight.x(), bottomRight.y());
+    painter.drawLine(topLeft.x(), topLeft.y(), topLeft.x(), bottomRight.y());
+}
+
+} // namespace
+
+// The frame: a raised double line around the panel, under its controls.
+void Panel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const int w = width();
+    const int h = height();
+    drawOutline(painter, palette().color(QPalette::Dark), {1, 1}, {w - 1, h - 1});
+    drawOutline(painter, palette().color(QPalette::Light), {0, 0}, {w - 2, h - 2});
 }
 
 // Closing the panel ends the program: the quit is queued behind the events already waiting,

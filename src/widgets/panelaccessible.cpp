@@ -1,6 +1,5 @@
 #include "panelaccessible.h"
 
-#include "bevel.h"
 #include "panel.h"
 
 PanelAccessible::PanelAccessible(Panel *panel) : QAccessibleWidget(panel, QAccessible::Window)
@@ -11,7 +10,7 @@ QWidgetList PanelAccessible::controls() const
 {
     QWidgetList controls;
     for (QWidget *control : widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (!control->isWindow() && !qobject_cast<Bevel *>(control))
+        if (!control->isWindow())
             controls.append(control);
     }
     return controls;

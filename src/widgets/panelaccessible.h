@@ -6,8 +6,8 @@
 class Panel;
 
 // The panel as screen readers see it: a window named by its title, holding its controls in
-// stacking order. The frame only draws lines and is left out; a point is answered with the
-// control the pointer would reach there.
+// stacking order; a point is answered with the control the pointer would reach there (the
+// topmost, where the buttons lie over the animation).
 class PanelAccessible : public QAccessibleWidget
 {
 public:

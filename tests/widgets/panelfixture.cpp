@@ -23,11 +23,6 @@ T *PanelFixture::control(const QString &name) const
     return found;
 }
 
-Bevel *PanelFixture::frame() const
-{
-    return control<Bevel>(QStringLiteral("frame"));
-}
-
 GifAnimation *PanelFixture::laughAnimation() const
 {
     return control<GifAnimation>(QStringLiteral("laughAnimation"));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "bevel.h"
 #include "gifanimation.h"
 #include "panel.h"
 #include "picturebutton.h"
@@ -17,7 +16,6 @@ public:
     void close();
 
     Panel *panel() const { return m_panel.get(); }
-    Bevel *frame() const;
     GifAnimation *laughAnimation() const;
     ShadowLabel *creditLabel() const;
     // Face n, counted from 1 as the laughs are.

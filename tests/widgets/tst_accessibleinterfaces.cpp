@@ -84,7 +84,6 @@ void TestAccessibleInterfaces::windowHoldsTheControlsButTheFrame()
     }
     QCOMPARE(children, QStringList({"laughAnimation", "creditLabel", "faceButton1", "faceButton2", "faceButton3",
                                     "faceButton4", "faceButton5", "exitButton"}));
-    QCOMPARE(window->indexOfChild(accessible(QStringLiteral("frame"))), -1);
     QCOMPARE(window->child(8), nullptr);
 }
 

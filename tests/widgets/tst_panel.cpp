@@ -99,7 +99,7 @@ void TestPanel::layoutMatchesTable()
     QVERIFY(m_form->windowFlags() & Qt::WindowStaysOnTopHint);
 
     const QList<QPair<QWidget *, QRect>> table = {
-        {m_fixture.frame(), {0, 0, 138, 97}},        {m_fixture.laughAnimation(), {4, 18, 100, 61}},
+        {m_fixture.laughAnimation(), {4, 18, 100, 61}},
         {m_fixture.creditLabel(), {22, 78, 0, 0}},       {m_fixture.faceButton(1), {6, 6, 23, 22}},
         {m_fixture.faceButton(2), {32, 6, 23, 22}},  {m_fixture.faceButton(3), {58, 6, 23, 22}},
         {m_fixture.faceButton(4), {84, 6, 23, 22}},  {m_fixture.faceButton(5), {110, 6, 23, 22}},
@@ -195,19 +195,19 @@ void TestPanel::hitTesting_data()
     QTest::newRow("button 4 over picture") << QPoint(103, 27) << "faceButton4";
     QTest::newRow("picture") << QPoint(50, 50) << "laughAnimation";
     QTest::newRow("label over picture") << QPoint(50, 78) << "creditLabel";
-    QTest::newRow("frame") << QPoint(125, 92) << "frame";
-    QTest::newRow("frame right of the label") << QPoint(135, 80) << "frame";
+    QTest::newRow("frame") << QPoint(125, 92) << QString();
+    QTest::newRow("frame right of the label") << QPoint(135, 80) << QString();
     QTest::newRow("exit button") << QPoint(132, 59) << "exitButton";
-    QTest::newRow("just outside exit button") << QPoint(133, 59) << "frame";
+    QTest::newRow("just outside exit button") << QPoint(133, 59) << QString();
 }
 
 void TestPanel::hitTesting()
 {
     QFETCH(QPoint, point);
     QFETCH(QString, control);
+    // The frame is the panel's own painting: no control there.
     QWidget *hit = m_form->childAt(point);
-    QVERIFY(hit);
-    QCOMPARE(hit->objectName(), control);
+    QCOMPARE(hit ? hit->objectName() : QString(), control);
 }
 
 void TestPanel::buttonLook()
@@ -436,7 +436,6 @@ void TestPanel::densityScaling()
     QCOMPARE(m_form->size(), QSize(170, 119));
     QCOMPARE(m_form->pos(), QPoint(573, 31));
     QCOMPARE(m_fixture.exitButton()->geometry(), QRect(135, 47, 29, 27));
-    QCOMPARE(m_fixture.frame()->geometry(), QRect(0, 0, 170, 119));
     QCOMPARE(m_fixture.creditLabel()->pos(), QPoint(27, 96));
     QCOMPARE(m_fixture.creditLabel()->property("fontPixelSize").toInt(), 14);
     QCOMPARE(m_fixture.laughAnimation()->pos(), QPoint(5, 22));
