@@ -39,9 +39,9 @@ QByteArray readStream(const QString &path)
     case Step::Sixth:
         return movie.loadFirstFrame(stream) && movie.composeThrough(5);
     case Step::Rest:
-        return movie.composeRest();
+        return movie.composeThrough(movie.frameCount() - 1);
     case Step::Whole:
-        return movie.load(stream);
+        return movie.loadFirstFrame(stream) && movie.composeThrough(movie.frameCount() - 1);
     }
     return false;
 }
@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
                                              : QStringLiteral(":/animation/laugh.gif");
     const QByteArray stream = readStream(path);
     GifMovie probe;
-    if (!probe.load(stream)) {
+    if (!probe.loadFirstFrame(stream) || !probe.composeThrough(probe.frameCount() - 1)) {
         std::fprintf(stderr, "%s does not load\n", qPrintable(path));
         return 1;
     }

@@ -314,11 +314,6 @@ void GifMovie::clear()
     m_rest.reset();
 }
 
-bool GifMovie::load(const QByteArray &data)
-{
-    return loadFirstFrame(data) && composeRest();
-}
-
 bool GifMovie::loadFirstFrame(const QByteArray &data)
 {
     clear();
@@ -349,11 +344,6 @@ bool GifMovie::loadFirstFrame(const QByteArray &data)
     rest->gif = std::move(gif);
     m_rest = std::move(rest);
     return composeThrough(0);
-}
-
-bool GifMovie::composeRest()
-{
-    return composeThrough(frameCount() - 1);
 }
 
 bool GifMovie::composeThrough(int index)

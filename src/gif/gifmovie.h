@@ -16,20 +16,15 @@ public:
     GifMovie();
     ~GifMovie();
 
-    // Replaces the current frames. A stream that cannot be decoded or
-    // composed leaves the movie empty and returns false.
-    bool load(const QByteArray &data);
-    // As load(), but only the first frame is decoded and composed: the stream's structure is
-    // read in full, so the frame count, size and display times are known at once and a stream
-    // cut short is refused; the other frames wait for composeThrough() or composeRest(), which
-    // decode them from what was read here without reading the stream again.
+    // Replaces the current frames with a stream's, of which only the first is decoded and
+    // composed: the stream's structure is read in full, so the frame count, size and display
+    // times are known at once and a stream cut short is refused; the other frames wait for
+    // composeThrough(), which decodes them from what was read here without reading the stream
+    // again. A stream that cannot be decoded leaves the movie empty and returns false.
     bool loadFirstFrame(const QByteArray &data);
     // Composes the frames loadFirstFrame() left, up to and including index; false, leaving the
     // movie empty, if they cannot be.
     bool composeThrough(int index);
-    // Composes every frame loadFirstFrame() left; as composeThrough(), false if they cannot be.
-    bool composeRest();
-    bool isComposed() const { return !m_rest; }
     void clear();
 
     bool isEmpty() const { return m_frames.isEmpty(); }

@@ -7,7 +7,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     GifMovie movie;
-    const bool loaded = movie.load(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    // As the panel loads it: the first frame, then the rest.
+    const bool loaded = movie.loadFirstFrame(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)))
+        && movie.composeThrough(movie.frameCount() - 1);
     if (loaded == movie.isEmpty())
         std::abort();
     const QRect screen(QPoint(0, 0), movie.size());

@@ -93,6 +93,12 @@ QRgb pixelAt(const GifMovie &movie, int frame, int x, int y)
     return qAlpha(p) == 0 ? Clear : p;
 }
 
+// The whole stream, every frame composed, as the panel has it once it has advanced.
+bool loadWhole(GifMovie &movie, const QByteArray &data)
+{
+    return movie.loadFirstFrame(data) && movie.composeThrough(movie.frameCount() - 1);
+}
+
 } // namespace
 
 class TestGifMovie : public QObject
@@ -152,7 +158,7 @@ void TestGifMovie::disposal()
     third.transparentIndex = 0;
 
     GifMovie movie;
-    QVERIFY(movie.load(writeGif({4, 2}, Palette, {first, second, third})));
+    QVERIFY(loadWhole(movie, writeGif({4, 2}, Palette, {first, second, third})));
     QCOMPARE(movie.frameCount(), 3);
 
     QCOMPARE(pixelAt(movie, 1, 0, 0), Blue);
@@ -190,7 +196,7 @@ void TestGifMovie::keyColour()
     frame.transparentIndex = transparentIndex;
 
     GifMovie movie;
-    QVERIFY(movie.load(writeGif({4, 1}, palette, {frame})));
+    QVERIFY(loadWhole(movie, writeGif({4, 1}, palette, {frame})));
     for (int x = 0; x < 4; ++x)
         QCOMPARE(pixelAt(movie, 0, x, 0), shown.at(x));
 }
@@ -221,7 +227,7 @@ void TestGifMovie::displayTime()
     withoutControl.control = false;
 
     GifMovie movie;
-    QVERIFY(movie.load(writeGif({1, 1}, Palette, {frame, withoutControl})));
+    QVERIFY(loadWhole(movie, writeGif({1, 1}, Palette, {frame, withoutControl})));
     QCOMPARE(movie.displayTime(0), milliseconds);
     QCOMPARE(movie.displayTime(1), 50);
 }
@@ -236,7 +242,7 @@ void TestGifMovie::changedRects()
     GifFrame same = solidFrame({3, 1, 1, 1}, 3);
 
     GifMovie movie;
-    QVERIFY(movie.load(writeGif({6, 4}, Palette, {first, second, third, same})));
+    QVERIFY(loadWhole(movie, writeGif({6, 4}, Palette, {first, second, third, same})));
     QCOMPARE(movie.changedRect(1), QRect(2, 1, 2, 1));
     QCOMPARE(movie.changedRect(2), QRect(3, 1, 1, 1));
     QCOMPARE(movie.changedRect(3), QRect());
@@ -254,7 +260,7 @@ void TestGifMovie::interlacedRows()
         frame.pixels.append(y % 4);
 
     GifMovie movie;
-    QVERIFY(movie.load(writeGif({1, height}, Palette, {frame})));
+    QVERIFY(loadWhole(movie, writeGif({1, height}, Palette, {frame})));
     for (int y = 0; y < height; ++y)
         QCOMPARE(movie.frame(0).pixel(0, y), Palette.at(y % 4));
 }
@@ -268,7 +274,7 @@ void TestGifMovie::framesKeepTheScreenSize()
     GifFrame second = solidFrame({0, 0, 1, 1}, 2);
 
     GifMovie movie;
-    QVERIFY(movie.load(writeGif({5, 4}, Palette, {first, second})));
+    QVERIFY(loadWhole(movie, writeGif({5, 4}, Palette, {first, second})));
     QCOMPARE(movie.size(), QSize(5, 4));
     for (int i = 0; i < 2; ++i)
         QCOMPARE(movie.frame(i).size(), QSize(5, 4));
@@ -323,9 +329,9 @@ void TestGifMovie::badStreamsLeaveNothing_data()
 void TestGifMovie::composedFramesAreBounded()
 {
     GifMovie movie;
-    QVERIFY(movie.load(writeGif({1024, 1024}, Palette, QList<GifFrame>(4, solidFrame({0, 0, 1, 1}, 1)))));
+    QVERIFY(loadWhole(movie, writeGif({1024, 1024}, Palette, QList<GifFrame>(4, solidFrame({0, 0, 1, 1}, 1)))));
     QCOMPARE(movie.frameCount(), 4);
-    QVERIFY(!movie.load(writeGif({1024, 1024}, Palette, QList<GifFrame>(5, solidFrame({0, 0, 1, 1}, 1)))));
+    QVERIFY(!loadWhole(movie, writeGif({1024, 1024}, Palette, QList<GifFrame>(5, solidFrame({0, 0, 1, 1}, 1)))));
     QVERIFY(movie.isEmpty());
 }
 
@@ -334,9 +340,9 @@ void TestGifMovie::badStreamsLeaveNothing()
     QFETCH(QByteArray, stream);
 
     GifMovie movie;
-    QVERIFY(movie.load(writeGif({1, 1}, Palette, {solidFrame({0, 0, 1, 1}, 1)})));
+    QVERIFY(loadWhole(movie, writeGif({1, 1}, Palette, {solidFrame({0, 0, 1, 1}, 1)})));
     largestAllocation = 0;
-    QVERIFY(!movie.load(stream));
+    QVERIFY(!loadWhole(movie, stream));
     const size_t largest = largestAllocation;
     QVERIFY2(largest < 1024 * 1024, qPrintable(QStringLiteral("%1 bytes asked for at once").arg(largest)));
     QVERIFY(movie.isEmpty());
@@ -354,9 +360,9 @@ void TestGifMovie::everyTruncationIsRejected()
     const QByteArray stream = writeGif({6, 5}, Palette, {first, second});
 
     GifMovie movie;
-    QVERIFY(movie.load(stream));
+    QVERIFY(loadWhole(movie, stream));
     for (qsizetype length = 0; length < stream.size(); ++length) {
-        QVERIFY2(!movie.load(stream.left(length)), qPrintable(QString::number(length)));
+        QVERIFY2(!loadWhole(movie, stream.left(length)), qPrintable(QString::number(length)));
         QVERIFY(movie.isEmpty());
     }
 }
@@ -380,7 +386,7 @@ void TestGifMovie::corruptBytesAreSurvived()
         for (char value : {'\x00', '\x01', '\x3b', '\x7f', '\xff'}) {
             QByteArray corrupt = stream;
             corrupt[i] = value;
-            if (!movie.load(corrupt)) {
+            if (!loadWhole(movie, corrupt)) {
                 QVERIFY(movie.isEmpty());
                 continue;
             }
@@ -407,10 +413,10 @@ void TestGifMovie::firstFrameBeforeTheRest()
     const QByteArray stream = writeGif({6, 5}, Palette, {first, second, third});
 
     GifMovie whole;
-    QVERIFY(whole.load(stream));
+    QVERIFY(loadWhole(whole, stream));
     GifMovie movie;
     QVERIFY(movie.loadFirstFrame(stream));
-    QVERIFY(!movie.isComposed());
+    QVERIFY(movie.frame(2).isNull());
     QCOMPARE(movie.frameCount(), 3);
     QCOMPARE(movie.size(), QSize(6, 5));
     for (int f = 0; f < 3; ++f)
@@ -419,12 +425,11 @@ void TestGifMovie::firstFrameBeforeTheRest()
     QVERIFY(movie.frame(1).isNull());
 
     QVERIFY(movie.composeThrough(1));
-    QVERIFY(!movie.isComposed());
+    QVERIFY(movie.frame(2).isNull());
     QCOMPARE(movie.frame(1), whole.frame(1));
     QVERIFY(movie.frame(2).isNull());
 
-    QVERIFY(movie.composeRest());
-    QVERIFY(movie.isComposed());
+    QVERIFY(movie.composeThrough(2));
     for (int f = 0; f < 3; ++f) {
         QCOMPARE(movie.frame(f), whole.frame(f));
         QCOMPARE(movie.changedRect(f), whole.changedRect(f));
@@ -447,9 +452,9 @@ void TestGifMovie::faultInALaterFrameFoundWhenComposing()
     QVERIFY(movie.loadFirstFrame(stream));
     QCOMPARE(movie.frameCount(), 2);
     QCOMPARE(pixelAt(movie, 0, 0, 0), Red);
-    QVERIFY(!movie.composeRest());
+    QVERIFY(!movie.composeThrough(1));
     QVERIFY(movie.isEmpty());
-    QVERIFY(!movie.load(stream));
+    QVERIFY(!loadWhole(movie, stream));
 }
 
 QTEST_APPLESS_MAIN(TestGifMovie)
