@@ -17,7 +17,7 @@ const QStringList AssetFiles = {
     "clips/1.wav", "clips/2.wav", "clips/3.wav", "clips/4.wav", "clips/5.wav",
     "pictures/face1.bmp", "pictures/face2.bmp", "pictures/face3.bmp",
     "pictures/face4.bmp", "pictures/face5.bmp", "pictures/exit.bmp",
-    "icon/mainicon.ico", "animation/laugh.gif",
+    "animation/laugh.gif",
     "icons/hicolor/16x16/apps/io.github.glimo.Glimo.png",
     "icons/hicolor/22x22/apps/io.github.glimo.Glimo.png",
     "icons/hicolor/24x24/apps/io.github.glimo.Glimo.png",
@@ -121,7 +121,6 @@ private slots:
     void face_data();
     void face();
     void exitStrip();
-    void icon();
     void themeIcon_data();
     void themeIcon();
 
@@ -409,44 +408,6 @@ void TestAssets::exitStrip()
     }
 }
 
-void TestAssets::icon()
-{
-    const QByteArray b = readAll("icon/mainicon.ico");
-    QCOMPARE(b.size(), 2238);
-    QCOMPARE(le16(b, 0), 0u);
-    QCOMPARE(le16(b, 2), 1u);  // icon
-    QCOMPARE(le16(b, 4), 1u);  // one image
-    QCOMPARE(int(quint8(b[6])), 32);
-    QCOMPARE(int(quint8(b[7])), 32);
-    QCOMPARE(int(quint8(b[8])), 0); // 256 colours
-    QCOMPARE(le16(b, 12), 8u);
-    QCOMPARE(le32(b, 14), 2238u - 22);
-    QCOMPARE(le32(b, 18), 22u);
-    QCOMPARE(le32(b, 22), 40u);
-    const BitmapHeader h = infoHeader(b, 22);
-    QCOMPARE(h.width, 32);
-    QCOMPARE(h.height, 64); // image and mask
-    QCOMPARE(h.bitsPerPixel, 8);
-    QCOMPARE(h.compression, 0);
-
-    // A picture, not a blank: many opaque pixels in several colours.
-    const int palette = 22 + 40, pixels = palette + 1024, mask = pixels + 1024;
-    QSet<QRgb> colours;
-    int opaque = 0;
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) {
-            const bool clear = quint8(b[mask + y * 4 + x / 8]) & (0x80 >> (x % 8));
-            if (clear)
-                continue;
-            ++opaque;
-            const int e = palette + 4 * quint8(b[pixels + y * 32 + x]);
-            colours << qRgb(quint8(b[e + 2]), quint8(b[e + 1]), quint8(b[e]));
-        }
-    }
-    QVERIFY(opaque >= 500);
-    QVERIFY(colours.size() >= 6);
-}
-
 void TestAssets::themeIcon_data()
 {
     QTest::addColumn<int>("size");
@@ -463,10 +424,25 @@ void TestAssets::themeIcon()
             QImage::fromData(readAll(QStringLiteral("icons/hicolor/%1x%1/apps/io.github.glimo.Glimo.png").arg(size)), "PNG")
                     .convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(image.size(), QSize(size, size));
-    const QImage own = QImage::fromData(readAll("icon/mainicon.ico"), "ICO").convertToFormat(QImage::Format_ARGB32);
-    QCOMPARE(own.size(), QSize(32, 32));
+    // The program's own icon, in its window: the 32 px picture, one grid cell a pixel.
+    const QImage own = QImage::fromData(readAll("icons/hicolor/32x32/apps/io.github.glimo.Glimo.png"), "PNG")
+                           .convertToFormat(QImage::Format_ARGB32);
     if (size == 32) {
-        QCOMPARE(image, own);
+        // A picture, not a blank: many opaque pixels in several colours, each fully opaque or clear.
+        QSet<QRgb> colours;
+        int opaque = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const QRgb p = own.pixel(x, y);
+                QVERIFY(qAlpha(p) == 0 || qAlpha(p) == 255);
+                if (qAlpha(p) == 0)
+                    continue;
+                ++opaque;
+                colours << p;
+            }
+        }
+        QVERIFY2(opaque >= 500, qPrintable(QString::number(opaque)));
+        QVERIFY2(colours.size() >= 6, qPrintable(QString::number(colours.size())));
         return;
     }
     for (const QPoint corner : {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1), QPoint(size - 1, size - 1)})

@@ -5,7 +5,6 @@
 #include "facepainter.h"
 #include "gifwriter.h"
 #include "iconpainter.h"
-#include "iconwriter.h"
 #include "laughanimation.h"
 #include "previewwriter.h"
 #include "wavewriter.h"
@@ -219,9 +218,6 @@ bool AssetGenerator::writeResources(const QString &folder)
     }
     if (!save(dir.filePath(QStringLiteral("pictures/exit.bmp")),
               BitmapWriter::sixteenColour(ArrowPainter::strip())))
-        return false;
-    if (!save(dir.filePath(QStringLiteral("icon/mainicon.ico")),
-              IconWriter::iconFile(IconPainter::icon())))
         return false;
     for (const int size : IconSizes) {
         const QByteArray png = pngFile(IconPainter::icon(size));
