@@ -15,8 +15,6 @@ struct pa_operation;
 struct pa_stream;
 struct pa_threaded_mainloop;
 
-// Player of the five embedded laugh clips.
-//
 // How long the sound player waits for the sound server.
 struct SoundTimeouts
 {
@@ -27,6 +25,8 @@ struct SoundTimeouts
     std::chrono::milliseconds staleRequest{5000};
 };
 
+// Player of the five embedded laugh clips.
+//
 // play() only records the request and wakes a PulseAudio thread, so it never waits for the
 // sound server. That thread keeps one context connected (connecting again when a play comes
 // and the server was missing or gone), and plays each clip on a stream of its own, created
