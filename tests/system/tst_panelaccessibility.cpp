@@ -1,7 +1,7 @@
 #include "accessibilitybus.h"
 #include "clipsamples.h"
 #include "heardclip.h"
-#include "panelfixture.h"
+#include "systemfixture.h"
 #include "testtime.h"
 
 #include <QElapsedTimer>
@@ -66,7 +66,7 @@ private:
     AccessibleObject windowOf(qint64 pid);
     qsizetype waitForSound(qsizetype from, int timeoutMs) { return m_fixture.waitForSound(from, timeoutMs); }
 
-    PanelFixture m_fixture;
+    SystemFixture m_fixture;
     Desktop &m_desktop = m_fixture.desktop();
     PulseServer &m_pulse = m_fixture.pulse();
     AccessibilityBus m_bus;

@@ -1,6 +1,6 @@
 #include "accessibilitybus.h"
 #include "clipsamples.h"
-#include "panelfixture.h"
+#include "systemfixture.h"
 #include "sessionbus.h"
 #include "testtime.h"
 
@@ -34,7 +34,7 @@ private:
     int slowestPing(xcb_window_t window, int durationMs, QString *error);
     static QStringList childrenOf(qint64 pid);
 
-    PanelFixture m_fixture;
+    SystemFixture m_fixture;
 };
 
 void TestPanelBuses::initTestCase()

@@ -1,6 +1,6 @@
 #include "clipsamples.h"
 #include "heardclip.h"
-#include "panelfixture.h"
+#include "systemfixture.h"
 #include "testtime.h"
 
 #include <QtTest>
@@ -22,7 +22,7 @@ private:
     std::unique_ptr<PanelProcess> activePanel(QString *error);
     bool typeKeys(const QStringList &keys);
 
-    PanelFixture m_fixture;
+    SystemFixture m_fixture;
     Desktop &m_desktop = m_fixture.desktop();
     PulseServer &m_pulse = m_fixture.pulse();
 };

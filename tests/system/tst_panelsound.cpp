@@ -1,6 +1,6 @@
 #include "clipsamples.h"
 #include "heardclip.h"
-#include "panelfixture.h"
+#include "systemfixture.h"
 #include "testtime.h"
 
 #include <QElapsedTimer>
@@ -29,7 +29,7 @@ private:
     bool clickButton(int n) { return m_fixture.clickButton(n); }
     qsizetype waitForSound(qsizetype from, int timeoutMs) { return m_fixture.waitForSound(from, timeoutMs); }
 
-    PanelFixture m_fixture;
+    SystemFixture m_fixture;
     Desktop &m_desktop = m_fixture.desktop();
     PulseServer &m_pulse = m_fixture.pulse();
 };

@@ -1,11 +1,11 @@
-#include "panelfixture.h"
+#include "systemfixture.h"
 
 #include "testtime.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 
-bool PanelFixture::start(QString *error)
+bool SystemFixture::start(QString *error)
 {
     if (!m_desktop.start(error))
         return false;
@@ -17,7 +17,7 @@ bool PanelFixture::start(QString *error)
     return true;
 }
 
-QProcessEnvironment PanelFixture::soundEnvironment() const
+QProcessEnvironment SystemFixture::soundEnvironment() const
 {
     const QProcessEnvironment pulse = m_pulse.clientEnvironment();
     QProcessEnvironment environment;
@@ -26,12 +26,12 @@ QProcessEnvironment PanelFixture::soundEnvironment() const
     return environment;
 }
 
-bool PanelFixture::clickButton(int n)
+bool SystemFixture::clickButton(int n)
 {
     return m_desktop.click(Desktop::onScreen(Desktop::Buttons[n - 1].center()));
 }
 
-qsizetype PanelFixture::waitForSound(qsizetype from, int timeoutMs)
+qsizetype SystemFixture::waitForSound(qsizetype from, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();

@@ -7,7 +7,7 @@
 
 // The set-up the system tests of the running panel share: a desktop (X session with its own
 // session bus) and a sound server whose null sink is recorded, the panel's environment naming it.
-class PanelFixture
+class SystemFixture
 {
 public:
     bool start(QString *error);
