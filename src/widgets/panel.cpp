@@ -3,7 +3,6 @@
 
 #include "laughs.h"
 #include "panelaccessible.h"
-#include "shadowlabelaccessible.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -22,8 +21,6 @@ QAccessibleInterface *accessibleControl(const QString &className, QObject *objec
 {
     if (className == QLatin1String("Panel"))
         return new PanelAccessible(static_cast<Panel *>(object));
-    if (className == QLatin1String("ShadowLabel"))
-        return new ShadowLabelAccessible(static_cast<ShadowLabel *>(object));
     if (className == QLatin1String("GifAnimation"))
         return new QAccessibleWidget(static_cast<GifAnimation *>(object), QAccessible::Animation);
     return nullptr;
@@ -113,11 +110,13 @@ void Panel::adaptToDisplay()
         scaleToTextHeight(h);
 }
 
-// A face wider or taller than the design's (the named one missing, say) must not draw over
-// the frame's lines: the credit box stops inside them and its text is cut there.
+// The credit box is as big as its text, but a face wider or taller than the design's (the
+// named one missing, say) must not draw over the frame's lines: the box stops inside them and
+// its text is cut there.
 void Panel::keepLabelInsideFrame()
 {
     constexpr int FrameLines = 2;
+    ui->creditLabel->adjustSize();
     ui->creditLabel->setMaximumSize(width() - FrameLines - ui->creditLabel->x(), height() - FrameLines - ui->creditLabel->y());
 }
 

@@ -1,28 +1,18 @@
 #include "shadowlabel.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
-namespace {
-
-constexpr int TextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextShowMnemonic;
-
-} // namespace
-
-// The label is measured when its text or font is given, not before: measuring loads the font,
-// and the font in force now is not the one it will show.
 ShadowLabel::ShadowLabel(QWidget *parent)
-    : QWidget(parent)
+    : QLabel(parent)
 {
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A pixel either side of the text, the left one under the shadow.
+    setContentsMargins(1, 0, 1, 0);
     setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-void ShadowLabel::setCaption(const QString &text)
-{
-    m_caption = text;
-    fitToText();
-    update();
 }
 
 int ShadowLabel::fontPixelSize() const
@@ -48,66 +38,29 @@ void ShadowLabel::setTextColor(const QColor &color)
 
 QColor ShadowLabel::shadowColor() const
 {
-    return m_shadowColor.isValid() ? m_shadowColor : palette().color(QPalette::Light);
-}
-
-void ShadowLabel::setShadowColor(const QColor &color)
-{
-    m_shadowColor = color;
-    update();
-}
-
-void ShadowLabel::resetShadowColor()
-{
-    setShadowColor(QColor());
-}
-
-void ShadowLabel::setShadowSize(int size)
-{
-    m_shadowSize = qMax(0, size);
-    update();
-}
-
-QSize ShadowLabel::sizeHint() const
-{
-    const QFontMetrics fm(drawingFont());
-    const QSize text = fm.size(TextFlags, m_caption);
-    // One line is as high as the font; several take what their layout needs.
-    const int height = m_caption.contains(QLatin1Char('\n')) ? text.height() : fm.height();
-    return {text.width() + 2, height};
+    return palette().color(QPalette::Light);
 }
 
 void ShadowLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    painter.setFont(drawingFont());
+    QFont hardEdged = font();
+    hardEdged.setStyleStrategy(QFont::NoAntialias);
+    painter.setFont(hardEdged);
 
-    const QRect textArea = rect().adjusted(1, 0, -1, 0);
-    if (m_shadowSize > 0) {
-        painter.setPen(shadowColor());
-        painter.drawText(textArea.translated(-m_shadowSize, -m_shadowSize), TextFlags, m_caption);
+    // Like QLabel, an ampersand marks a shortcut only when the label has a buddy.
+    int flags = int(alignment()) | Qt::TextExpandTabs;
+    if (buddy()) {
+        flags |= Qt::TextShowMnemonic;
+        QStyleOption option;
+        option.initFrom(this);
+        if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this))
+            flags |= Qt::TextHideMnemonic;
     }
+    const QRect textArea = contentsRect();
+    painter.setPen(shadowColor());
+    painter.drawText(textArea.translated(-1, -1), flags, text());
     painter.setPen(m_textColor);
-    painter.drawText(textArea, TextFlags, m_caption);
-}
-
-void ShadowLabel::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::FontChange)
-        fitToText();
-    QWidget::changeEvent(event);
-}
-
-// Glyphs are drawn hard-edged, in exactly the text and shadow colours.
-QFont ShadowLabel::drawingFont() const
-{
-    QFont f = font();
-    f.setStyleStrategy(QFont::NoAntialias);
-    return f;
-}
-
-void ShadowLabel::fitToText()
-{
-    resize(sizeHint());
+    painter.drawText(textArea, flags, text());
 }

@@ -165,23 +165,27 @@ void TestPanel::labelStaysInsideFrame()
     if (!family.isEmpty())
         font.setFamilies({family});
     font.setPixelSize(pixelSize);
-    m_fixture.creditLabel()->setFont(font);
+    ShadowLabel *label = m_fixture.creditLabel();
+    label->setFont(font);
+    // Measured in that face, as the panel measures it.
+    label->adjustSize();
 
     const QRect inside = m_form->rect().adjusted(2, 2, -2, -2);
-    QVERIFY2(inside.contains(m_fixture.creditLabel()->geometry()), qPrintable(QStringLiteral("label at %1,%2 %3 x %4")
-            .arg(m_fixture.creditLabel()->x()).arg(m_fixture.creditLabel()->y())
-            .arg(m_fixture.creditLabel()->width()).arg(m_fixture.creditLabel()->height())));
+    QVERIFY2(inside.contains(label->geometry()), qPrintable(QStringLiteral("label at %1,%2 %3 x %4")
+            .arg(label->x()).arg(label->y()).arg(label->width()).arg(label->height())));
+    // Up to the frame, the box is as big as the text.
+    QCOMPARE(label->size(), label->sizeHint().boundedTo(QSize(inside.right() + 1 - label->x(), inside.bottom() + 1 - label->y())));
 
     const QImage image = m_form->grab().toImage();
     const QRgb highlight = m_form->palette().color(QPalette::Light).rgb();
     const QRgb shadow = m_form->palette().color(QPalette::Dark).rgb();
     const int right = m_form->width() - 1;
     const int bottom = m_form->height() - 1;
-    for (int y = m_fixture.creditLabel()->y(); y < bottom; ++y) {
+    for (int y = label->y(); y < bottom; ++y) {
         QCOMPARE(pixelAt(image, {right - 1, y}), highlight);
         QCOMPARE(pixelAt(image, {right, y}), shadow);
     }
-    for (int x = m_fixture.creditLabel()->x(); x < right; ++x) {
+    for (int x = label->x(); x < right; ++x) {
         QCOMPARE(pixelAt(image, {x, bottom - 1}), highlight);
         QCOMPARE(pixelAt(image, {x, bottom}), shadow);
     }

@@ -11,7 +11,7 @@ namespace {
 const QColor TextColour(0, 0, 255);
 const QString Credit = QStringLiteral("by Brocadelli - 2001");
 
-// The settings the panel applies, in their order.
+// The settings the panel's form applies, in their order, then the fit the panel gives it.
 void applyStoredSettings(ShadowLabel &label)
 {
     label.setGeometry(22, 78, 99, 13);
@@ -21,17 +21,33 @@ void applyStoredSettings(ShadowLabel &label)
     label.setFont(font);
     label.setFontPixelSize(11);
     label.setTextColor(TextColour);
-    label.setCaption(Credit);
+    label.setText(Credit);
+    label.adjustSize();
 }
 
-// Width of the text as laid out for drawing plus 2, height of the font's line; the text is
-// given as shown, accelerator marks already taken out.
-QSize boxFor(const ShadowLabel &label, const QString &text)
+QFont hardEdged(const ShadowLabel &label)
 {
     QFont f = label.font();
     f.setStyleStrategy(QFont::NoAntialias);
-    const QFontMetrics metrics(f);
-    return {metrics.size(Qt::TextExpandTabs, text).width() + 2, metrics.height()};
+    return f;
+}
+
+// What a plain label makes of the same text in the same font, a pixel wider either side.
+QSize boxFor(const ShadowLabel &label, bool buddy = false)
+{
+    QWidget parent;
+    QLabel plain(&parent);
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(label.font());
+    if (buddy)
+        plain.setBuddy(&parent);
+    plain.setText(label.text());
+    return plain.sizeHint() + QSize(2, 0);
+}
+
+QString at(int x, int y)
+{
+    return QStringLiteral("at %1, %2").arg(x).arg(y);
 }
 
 } // namespace
@@ -46,6 +62,7 @@ private slots:
     void sizedToText();
     void remeasuredOnFontChanges();
     void paintsTextWithShadowInsideBox();
+    void textOnePixelInAndUncut();
     void pointerEventsPassThrough();
 };
 
@@ -55,39 +72,46 @@ void TestShadowLabel::storedSettings()
     ShadowLabel label(&panel);
     applyStoredSettings(label);
 
+    QCOMPARE(label.text(), Credit);
     QCOMPARE(label.pos(), QPoint(22, 78));
     QCOMPARE(label.font().pixelSize(), 11);
     QCOMPARE(label.fontPixelSize(), 11);
     QVERIFY(label.font().italic());
     QCOMPARE(label.textColor(), TextColour);
     QCOMPARE(label.shadowColor(), label.palette().color(QPalette::Light));
-    QCOMPARE(label.shadowSize(), 1);
     QVERIFY(label.toolTip().isEmpty());
-    QCOMPARE(label.size(), boxFor(label, Credit));
+    QCOMPARE(label.size(), boxFor(label));
 }
 
+// An ampersand marks a shortcut, and is not shown, only when the label has a buddy.
 void TestShadowLabel::sizedToText_data()
 {
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("measured");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("buddy");
 
-    QTest::newRow("credit") << Credit << Credit;
-    QTest::newRow("accelerator") << "by &Brocadelli" << "by Brocadelli";
-    QTest::newRow("literal ampersand") << "a && b" << "a & b";
-    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("credit") << Credit << false;
+    QTest::newRow("ampersand") << "a & b" << false;
+    QTest::newRow("accelerator of a buddy") << "by &Brocadelli" << true;
+    QTest::newRow("ampersand of a buddy") << "a && b" << true;
+    QTest::newRow("tab") << "by\tBrocadelli" << false;
 }
 
 void TestShadowLabel::sizedToText()
 {
-    QFETCH(QString, caption);
-    QFETCH(QString, measured);
+    QFETCH(QString, text);
+    QFETCH(bool, buddy);
 
     StandInPanel panel(QSize(160, 110));
     ShadowLabel label(&panel);
+    QWidget partner(&panel);
     applyStoredSettings(label);
-    label.setCaption(caption);
+    if (buddy)
+        label.setBuddy(&partner);
+    label.setText(text);
 
-    QCOMPARE(label.geometry(), QRect(QPoint(22, 78), boxFor(label, measured)));
+    QCOMPARE(label.sizeHint(), boxFor(label, buddy));
+    label.adjustSize();
+    QCOMPARE(label.geometry(), QRect(QPoint(22, 78), boxFor(label, buddy)));
 }
 
 void TestShadowLabel::remeasuredOnFontChanges()
@@ -99,15 +123,22 @@ void TestShadowLabel::remeasuredOnFontChanges()
 
     label.setFontPixelSize(22);
     QCOMPARE(label.font().pixelSize(), 22);
-    QVERIFY(label.width() > stored.width() * 3 / 2);
-    QCOMPARE(label.size(), boxFor(label, Credit));
+    QCOMPARE(label.fontPixelSize(), 22);
+    QVERIFY2(label.sizeHint().width() > stored.width() * 3 / 2, qPrintable(QStringLiteral("%1 wide at 11 pixels, %2 at 22")
+            .arg(stored.width()).arg(label.sizeHint().width())));
+    QCOMPARE(label.sizeHint(), boxFor(label));
 
     QFont upright = label.font();
     upright.setItalic(false);
     upright.setBold(true);
     label.setFont(upright);
-    QCOMPARE(label.size(), boxFor(label, Credit));
-    QCOMPARE(label.pos(), QPoint(22, 78));
+    QCOMPARE(label.sizeHint(), boxFor(label));
+
+    // A size in points is read in pixels as the font's ascent.
+    QFont points = label.font();
+    points.setPointSize(20);
+    label.setFont(points);
+    QCOMPARE(label.fontPixelSize(), QFontMetrics(points).ascent());
 }
 
 // Every blue pixel has blue or highlight up and to the left of it (unless
@@ -134,7 +165,7 @@ void TestShadowLabel::paintsTextWithShadowInsideBox()
         for (int x = 0; x < shot.width(); ++x) {
             const QColor p = shot.pixelColor(x, y);
             if (!box.contains(x, y)) {
-                QVERIFY2(p == ParentPaint, qPrintable(QStringLiteral("drawn at %1, %2").arg(x).arg(y)));
+                QVERIFY2(p == ParentPaint, qPrintable(QStringLiteral("drawn ") + at(x, y)));
                 continue;
             }
             if (p == TextColour) {
@@ -142,7 +173,8 @@ void TestShadowLabel::paintsTextWithShadowInsideBox()
                 blueInFirstColumn += x == box.left();
                 if (box.contains(x - 1, y - 1)) {
                     const QColor upLeft = shot.pixelColor(x - 1, y - 1);
-                    QVERIFY(upLeft == TextColour || upLeft == highlight);
+                    QVERIFY2(upLeft == TextColour || upLeft == highlight,
+                             qPrintable(upLeft.name() + QStringLiteral(" up-left of blue ") + at(x, y)));
                 }
             } else if (p == highlight) {
                 ++shadow;
@@ -152,9 +184,47 @@ void TestShadowLabel::paintsTextWithShadowInsideBox()
             }
         }
     }
-    QVERIFY(blue > 100);
-    QVERIFY(shadow > 50);
+    QVERIFY2(blue > 100, qPrintable(QString::number(blue)));
+    QVERIFY2(shadow > 50, qPrintable(QString::number(shadow)));
     QCOMPARE(blueInFirstColumn, 0);
+}
+
+// The label's blue is exactly the text drawn hard-edged from one pixel in, on its top line, on
+// an unbounded canvas: none of it cut off at the box's edges.
+void TestShadowLabel::textOnePixelInAndUncut()
+{
+    StandInPanel panel(QSize(160, 110));
+    ShadowLabel label(&panel);
+    applyStoredSettings(label);
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QImage shot = label.grab().toImage();
+
+    constexpr int Room = 20;
+    QImage unbounded(label.size() + QSize(2 * Room, 2 * Room), QImage::Format_RGB32);
+    unbounded.fill(WindowColour);
+    {
+        QPainter painter(&unbounded);
+        painter.setFont(hardEdged(label));
+        painter.setPen(TextColour);
+        painter.drawText(QPoint(Room + 1, Room + QFontMetrics(hardEdged(label)).ascent()), Credit);
+    }
+
+    int blue = 0;
+    for (int y = 0; y < unbounded.height(); ++y) {
+        for (int x = 0; x < unbounded.width(); ++x) {
+            const QPoint inLabel(x - Room, y - Room);
+            const bool expected = unbounded.pixelColor(x, y) == TextColour;
+            blue += expected;
+            if (!label.rect().contains(inLabel)) {
+                QVERIFY2(!expected, qPrintable(QStringLiteral("text outside the box ") + at(inLabel.x(), inLabel.y())));
+                continue;
+            }
+            QVERIFY2((shot.pixelColor(inLabel) == TextColour) == expected,
+                     qPrintable(shot.pixelColor(inLabel).name() + QStringLiteral(" ") + at(inLabel.x(), inLabel.y())));
+        }
+    }
+    QVERIFY2(blue > 100, qPrintable(QString::number(blue)));
 }
 
 void TestShadowLabel::pointerEventsPassThrough()
