@@ -14,7 +14,6 @@ class ShadowLabel : public QLabel
 public:
     explicit ShadowLabel(QWidget *parent = nullptr);
 
-    QString caption() const { return text(); }
 
     // The text's size in pixels; a size not in pixels is read as the font's ascent.
     int fontPixelSize() const;

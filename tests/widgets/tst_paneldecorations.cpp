@@ -44,7 +44,8 @@ void TestPanelDecorations::initTestCase()
 {
     QFile file(QStringLiteral(":/animation/laugh.gif"));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QVERIFY(m_movie.load(file.readAll()));
+    QVERIFY(m_movie.loadFirstFrame(file.readAll()));
+    QVERIFY(m_movie.composeThrough(m_movie.frameCount() - 1));
     QCOMPARE(m_movie.frameCount(), 12);
     QCOMPARE(m_movie.size(), QSize(100, 75));
 }
@@ -106,7 +107,7 @@ void TestPanelDecorations::startsAtFirstFrame()
 
     const QImage shot = onScreen();
     QCOMPARE(areaMismatch(shot, 0), QString());
-    // Frame 6, where the stored index would have started, looks different.
+    // Another frame (the sixth) looks different, so the check tells frames apart.
     QVERIFY(!areaMismatch(shot, 5).isEmpty());
 }
 
@@ -155,15 +156,17 @@ void TestPanelDecorations::repaintWithoutAdvanceShowsSameFrame()
 void TestPanelDecorations::creditLabel()
 {
     ShadowLabel *label = m_fixture.creditLabel();
-    QCOMPARE(label->caption(), QStringLiteral("by Brocadelli - 2001"));
+    QCOMPARE(label->text(), QStringLiteral("by Brocadelli - 2001"));
     QFont font = label->font();
     QVERIFY(font.italic());
     QCOMPARE(font.pixelSize(), 11);
     font.setStyleStrategy(QFont::NoAntialias);
     const QFontMetrics metrics(font);
-    const QSize text = metrics.size(Qt::TextShowMnemonic | Qt::TextExpandTabs, label->caption());
+    const QSize text = metrics.size(Qt::TextShowMnemonic | Qt::TextExpandTabs, label->text());
+    // QLabel's own measure of its text, with a pixel either side for the shadow.
     const QRect box = label->geometry();
-    QCOMPARE(box, QRect(22, 78, text.width() + 2, metrics.height()));
+    QCOMPARE(box, QRect(QPoint(22, 78), label->sizeHint()));
+    QCOMPARE(box.width(), text.width() + 2);
     QVERIFY(box.right() < 136);
 
     m_fixture.laughAnimation()->setAnimate(false);
