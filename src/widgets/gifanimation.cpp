@@ -24,38 +24,17 @@ void GifAnimation::setAnimate(bool on)
         m_clock.stop();
 }
 
-void GifAnimation::setFrameIndex(int index)
-{
-    if (index < 0 || index == m_frameIndex)
-        return;
-    if (m_movie.isEmpty()) {
-        m_frameIndex = index;
-        return;
-    }
-    if (index >= m_movie.frameCount() || !composeThrough(index))
-        return;
-    m_frameIndex = index;
-    m_period = m_movie.displayTime(index);
-    update();
-}
-
 void GifAnimation::setImage(const QString &path)
 {
-    // An index given while there was no picture is where the new one starts.
-    const int wanted = m_movie.isEmpty() ? m_frameIndex : 0;
     m_image = path;
     m_movie.clear();
-    m_frameIndex = wanted;
+    m_frameIndex = 0;
     QFile file(path);
-    if (!path.isEmpty() && file.open(QIODevice::ReadOnly) && m_movie.loadFirstFrame(file.readAll())) {
-        // Only the frames up to the one shown are composed now: the others are not needed
-        // before it is on screen.
-        const int first = wanted < m_movie.frameCount() ? wanted : 0;
-        if (m_movie.composeThrough(first)) {
-            m_frameIndex = first;
-            // The running wait keeps its length; the new period applies to the next one.
-            m_period = m_movie.displayTime(first);
-        }
+    // Only the first frame is composed now: the others are not needed before it is on screen.
+    if (!path.isEmpty() && file.open(QIODevice::ReadOnly) && m_movie.loadFirstFrame(file.readAll())
+        && m_movie.composeThrough(0)) {
+        // The running wait keeps its length; the new period applies to the next one.
+        m_period = m_movie.displayTime(0);
     }
     m_settledGeometry = geometry();
     update();
@@ -126,7 +105,7 @@ void GifAnimation::fitToPicture()
 {
     if (m_movie.isEmpty() || geometry() == m_settledGeometry)
         return;
-    if (m_autoSize && size() != m_movie.size())
+    if (size() != m_movie.size())
         resize(m_movie.size());
     m_settledGeometry = geometry();
 }

@@ -11,9 +11,7 @@ class GifAnimation : public QWidget
 {
     Q_OBJECT
     Q_PROPERTY(bool animate READ animate WRITE setAnimate)
-    Q_PROPERTY(int frameIndex READ frameIndex WRITE setFrameIndex)
     Q_PROPERTY(QString image READ image WRITE setImage)
-    Q_PROPERTY(bool autoSize READ autoSize WRITE setAutoSize)
 
 public:
     explicit GifAnimation(QWidget *parent = nullptr);
@@ -21,22 +19,15 @@ public:
     bool animate() const { return m_animate; }
     void setAnimate(bool on);
 
-    // Zero-based index of the frame shown. Given while there is no picture (a form gives it
-    // before the picture), it is kept and the next picture starts at that frame, or at its first
-    // if it has no such frame; given with a picture, an index outside its frames is ignored.
-    // Negative indices are always ignored.
+    // Zero-based index of the frame shown.
     int frameIndex() const { return m_frameIndex; }
-    void setFrameIndex(int index);
 
-    // Path of the GIF stream; a stream that cannot be read shows nothing.
+    // Path of the GIF stream, shown from its first frame; a stream that cannot be read shows
+    // nothing. Bounds given after it is loaded take the picture's size.
     QString image() const { return m_image; }
     void setImage(const QString &path);
 
-    bool autoSize() const { return m_autoSize; }
-    void setAutoSize(bool on) { m_autoSize = on; }
-
     int frameCount() const { return m_movie.frameCount(); }
-    QSize pictureSize() const { return m_movie.size(); }
     int period() const { return m_period; }
 
 public slots:
@@ -61,5 +52,4 @@ private:
     int m_frameIndex = 0;
     int m_period = 1000;
     bool m_animate = false;
-    bool m_autoSize = true;
 };

@@ -22,12 +22,9 @@ class TestGifAnimation : public QObject
 
 private slots:
     void initTestCase();
-    void storedSettingsOrder();
-    void autoSizeOnLaterBounds();
-    void frameIndexOnceLoaded_data();
-    void frameIndexOnceLoaded();
-    void frameIndexBeforePicture_data();
-    void frameIndexBeforePicture();
+    void settingsInTheFormsOrder();
+    void sizeFollowsPictureOnLaterBounds();
+    void newPictureStartsAtItsFirstFrame();
     void advanceLoopsWithDisplayTimes();
     void nothingAdvances_data();
     void nothingAdvances();
@@ -39,7 +36,7 @@ private slots:
 
 private:
     QString writeFile(const QString &name, const QByteArray &data);
-    void place(GifAnimation &animator, bool animate = false, int frameIndex = 0);
+    void place(GifAnimation &animator, bool animate = false);
 
     QTemporaryDir m_dir;
     QString m_moviePath; // 10 x 8 screen, frames of 50, 110 and 250 ms
@@ -82,31 +79,30 @@ void TestGifAnimation::initTestCase()
     m_stillPath = writeFile("still.gif", writeGif({10, 8}, palette, {first}));
 }
 
-// The order the panel applies its stored settings in.
-void TestGifAnimation::place(GifAnimation &animator, bool animate, int frameIndex)
+// The order the panel's form applies its settings in.
+void TestGifAnimation::place(GifAnimation &animator, bool animate)
 {
     animator.setGeometry(4, 18, 10, 5);
     animator.setAnimate(animate);
-    animator.setFrameIndex(frameIndex);
     animator.setImage(m_moviePath);
 }
 
-void TestGifAnimation::storedSettingsOrder()
+void TestGifAnimation::settingsInTheFormsOrder()
 {
     StandInPanel panel(QSize(40, 40));
     GifAnimation animator(&panel);
     QCOMPARE(animator.period(), 1000);
-    place(animator, true, 2);
+    place(animator, true);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
 
     QCOMPARE(animator.frameCount(), 3);
-    QCOMPARE(animator.frameIndex(), 2);
-    QCOMPARE(animator.period(), 250);
+    QCOMPARE(animator.frameIndex(), 0);
+    QCOMPARE(animator.period(), 50);
     QCOMPARE(animator.geometry(), QRect(4, 18, 10, 5));
 }
 
-void TestGifAnimation::autoSizeOnLaterBounds()
+void TestGifAnimation::sizeFollowsPictureOnLaterBounds()
 {
     StandInPanel panel(QSize(40, 40));
     GifAnimation animator(&panel);
@@ -118,83 +114,29 @@ void TestGifAnimation::autoSizeOnLaterBounds()
 
     animator.setGeometry(1, 2, 3, 4);
     QCOMPARE(animator.geometry(), QRect(1, 2, 10, 8));
-
-    animator.setAutoSize(false);
-    animator.setGeometry(1, 2, 3, 4);
-    QCOMPARE(animator.geometry(), QRect(1, 2, 3, 4));
 }
 
-void TestGifAnimation::frameIndexOnceLoaded_data()
+// Whatever frame the last picture was at, and after a picture that could not be read.
+void TestGifAnimation::newPictureStartsAtItsFirstFrame()
 {
-    QTest::addColumn<int>("index");
-    QTest::addColumn<int>("shown");
-    QTest::addColumn<int>("period");
-
-    QTest::newRow("second frame") << 1 << 1 << 110;
-    QTest::newRow("last frame") << 2 << 2 << 250;
-    QTest::newRow("past the last") << 3 << 0 << 50;
-    QTest::newRow("negative") << -1 << 0 << 50;
-}
-
-void TestGifAnimation::frameIndexOnceLoaded()
-{
-    QFETCH(int, index);
-    QFETCH(int, shown);
-    QFETCH(int, period);
-
     StandInPanel panel(QSize(40, 40));
     GifAnimation animator(&panel);
     place(animator);
-    animator.setFrameIndex(index);
-    QCOMPARE(animator.frameIndex(), shown);
-    QCOMPARE(animator.period(), period);
-}
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    animator.advance();
+    animator.advance();
+    QCOMPARE(animator.frameIndex(), 2);
 
-// An index given before the picture is where the picture starts, and only that picture.
-void TestGifAnimation::frameIndexBeforePicture_data()
-{
-    QTest::addColumn<int>("index");
-    QTest::addColumn<bool>("unreadableFirst");
-    QTest::addColumn<int>("shown");
-    QTest::addColumn<int>("period");
-    QTest::addColumn<QPoint>("where");
-    QTest::addColumn<QRgb>("colour");
-
-    QTest::newRow("second frame") << 1 << false << 1 << 110 << QPoint(3, 3) << Green;
-    QTest::newRow("last frame") << 2 << false << 2 << 250 << QPoint(4, 4) << Blue;
-    QTest::newRow("past the last") << 3 << false << 0 << 50 << QPoint(1, 1) << Red;
-    QTest::newRow("negative") << -1 << false << 0 << 50 << QPoint(1, 1) << Red;
-    QTest::newRow("after an unreadable picture") << 2 << true << 2 << 250 << QPoint(4, 4) << Blue;
-}
-
-void TestGifAnimation::frameIndexBeforePicture()
-{
-    QFETCH(int, index);
-    QFETCH(bool, unreadableFirst);
-    QFETCH(int, shown);
-    QFETCH(int, period);
-    QFETCH(QPoint, where);
-    QFETCH(QRgb, colour);
-
-    StandInPanel panel(QSize(40, 40));
-    GifAnimation animator(&panel);
-    animator.setFrameIndex(index);
-    if (unreadableFirst)
-        animator.setImage(m_dir.filePath("absent.gif"));
-    animator.setImage(m_moviePath);
-    QCOMPARE(animator.frameIndex(), shown);
-    QCOMPARE(animator.period(), period);
-    const QImage area = animator.grab().toImage();
-    QCOMPARE(area.pixel(where), colour);
-    int others = 0;
-    for (int y = 0; y < area.height(); ++y) {
-        for (int x = 0; x < area.width(); ++x)
-            others += area.pixel(x, y) != WindowColour.rgb() && area.pixel(x, y) != colour;
+    for (const QString &path : {m_moviePath, m_dir.filePath("absent.gif")}) {
+        animator.setImage(path);
+        QCOMPARE(animator.frameIndex(), 0);
     }
-    QCOMPARE(others, 0);
-
     animator.setImage(m_moviePath);
     QCOMPARE(animator.frameIndex(), 0);
+    QCOMPARE(animator.period(), 50);
+    const QImage area = animator.grab().toImage();
+    QCOMPARE(area.pixel(1, 1), Red);
 }
 
 void TestGifAnimation::advanceLoopsWithDisplayTimes()
