@@ -1,7 +1,8 @@
-// Runs the panel's animation, or a bare Qt window that repaints 100 x 61
-// pixels every 110 ms, for a while and prints what it cost and how well the
-// frames kept their display times:
-//   bench_decor_anim panel|reference SECONDS [RSS_INTERVAL_SECONDS]
+// Runs the panel's animation, the same panel with the animation played by a QLabel with a
+// QMovie (every frame cached) in its place, or a bare Qt window that repaints 100 x 61 pixels
+// every 110 ms, for a while and prints what it cost and how well the frames kept their display
+// times:
+//   bench_decor_anim panel|qmovie|reference SECONDS [RSS_INTERVAL_SECONDS]
 // Output: key=value pairs, the RSS samples on a line of their own. Figures
 // start after a warm-up of 3 s; frames counts the frame changes after it.
 #include "gifanimation.h"
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QMovie>
 #include <QPainter>
 #include <QTimer>
 
@@ -137,11 +140,12 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 3 || (args.at(1) != "panel" && args.at(1) != "reference")) {
-        std::fprintf(stderr, "usage: %s panel|reference SECONDS [RSS_INTERVAL_SECONDS]\n", argv[0]);
+    if (args.size() < 3 || (args.at(1) != "panel" && args.at(1) != "qmovie" && args.at(1) != "reference")) {
+        std::fprintf(stderr, "usage: %s panel|qmovie|reference SECONDS [RSS_INTERVAL_SECONDS]\n", argv[0]);
         return 2;
     }
-    const bool panel = args.at(1) == "panel";
+    const bool panel = args.at(1) != "reference";
+    const bool stockMovie = args.at(1) == "qmovie";
     const int seconds = args.at(2).toInt();
     const int rssInterval = args.size() > 3 ? args.at(3).toInt() : 10;
 
@@ -153,9 +157,25 @@ int main(int argc, char *argv[])
         auto form = std::make_unique<Panel>();
         QObject::connect(form.get(), &Panel::clipRequested, form.get(), [sound = player.get()](int clip) { sound->play(clip); });
         auto *animator = form->findChild<GifAnimation *>(QStringLiteral("laughAnimation"));
-        clock = std::make_unique<FrameClock>(
-            animator, seconds, [animator] { return animator->frameIndex(); },
-            [animator] { return animator->period(); });
+        if (stockMovie) {
+            // Where the animation lies, under the controls as it is.
+            auto *label = new QLabel(form.get());
+            label->setGeometry(animator->geometry());
+            label->stackUnder(animator);
+            auto *movie = new QMovie(QStringLiteral(":/animation/laugh.gif"), "GIF", label);
+            movie->setCacheMode(QMovie::CacheAll);
+            label->setMovie(movie);
+            animator->setAnimate(false);
+            animator->hide();
+            movie->start();
+            clock = std::make_unique<FrameClock>(
+                label, seconds, [movie] { return movie->currentFrameNumber(); },
+                [movie] { return movie->nextFrameDelay(); });
+        } else {
+            clock = std::make_unique<FrameClock>(
+                animator, seconds, [animator] { return animator->frameIndex(); },
+                [animator] { return animator->period(); });
+        }
         window = std::move(form);
     } else {
         auto reference = std::make_unique<Reference>();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The GIF decoder's steps on the panel's animation (time, and instructions under callgrind where
 # valgrind is installed); then CPU and frame timing of the running animation, side by side with
-# a bare Qt window repainting 100 x 61 pixels every 110 ms in the same run, then the panel's
-# memory over a longer run; both under Xvfb + openbox.
+# the same panel animated by a stock QLabel with a QMovie (every frame cached) and with a bare Qt
+# window repainting 100 x 61 pixels every 110 ms in the same run, then the panel's memory over a
+# longer run; all under Xvfb + openbox.
 #   bench/decor/run.sh [BUILD_DIR] [SECONDS (60)] [RSS_SECONDS (600, 0 skips)]
 set -euo pipefail
 build=$(realpath "${1:-build}")
@@ -38,24 +39,28 @@ echo
 
 "$bench" panel "$seconds" > "$work/panel" 2> /dev/null &
 panel_pid=$!
+"$bench" qmovie "$seconds" > "$work/qmovie" 2> /dev/null &
+qmovie_pid=$!
 "$bench" reference "$seconds" > "$work/reference" 2> /dev/null &
 reference_pid=$!
-wait "$panel_pid" "$reference_pid"
+wait "$panel_pid" "$qmovie_pid" "$reference_pid"
 
 row() { # label key format goal
-    local p r
-    p=$(field "$2" "$work/panel"); r=$(field "$2" "$work/reference")
-    printf "%-36s %12$3 %12$3   %s\n" "$1" "$p" "$r" "$4"
+    local p q r
+    p=$(field "$2" "$work/panel"); q=$(field "$2" "$work/qmovie"); r=$(field "$2" "$work/reference")
+    printf "%-36s %12$3 %12$3 %12$3   %s\n" "$1" "$p" "$q" "$r" "$4"
 }
-printf '%-36s %12s %12s   %s\n' "figure ($seconds s, after 3 s warm-up)" "glimo" "bare window" "goal"
+printf '%-36s %12s %12s %12s   %s\n' "figure ($seconds s, after 3 s warm-up)" "glimo" "QMovie" "bare window" "goal"
 row "CPU time (ms)" cpu_ms .1f ""
 row "CPU (% of one core)" cpu_percent .3f "glimo <= 0.35"
 row "frames shown" frames d ""
 row "display-time error, median (ms)" err_median_ms .3f "glimo <= 2"
 row "display-time error, p99 (ms)" err_p99_ms .3f "glimo <= 10"
 row "display-time error, max (ms)" err_max_ms .3f ""
-printf '%-36s %12.2fx %37s\n' "CPU, glimo / bare window" \
+printf '%-36s %12.2fx %50s\n' "CPU, glimo / bare window" \
     "$(awk "BEGIN {print $(field cpu_ms "$work/panel") / $(field cpu_ms "$work/reference")}")" "goal <= 1.1x"
+printf '%-36s %12.2fx\n' "CPU, glimo / QMovie" \
+    "$(awk "BEGIN {print $(field cpu_ms "$work/panel") / $(field cpu_ms "$work/qmovie")}")"
 
 if (( rss_seconds > 0 )); then
     interval=$(( rss_seconds >= 60 ? 10 : 1 ))
