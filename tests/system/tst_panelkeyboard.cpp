@@ -1,3 +1,4 @@
+#include "changedpixels.h"
 #include "clipsamples.h"
 #include "heardclip.h"
 #include "systemfixture.h"
@@ -128,22 +129,10 @@ void TestPanelKeyboard::focusMarkOnlyFromKeyboard()
 
     QVERIFY(typeKeys({QStringLiteral("Tab")}));
     QImage after;
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QTest::qWait(20);
-        after = still();
-    } while (after == before && clock.elapsed() < TestTime::ms(2000));
-    int changed = 0;
-    for (int y = 0; y < after.height(); ++y) {
-        for (int x = 0; x < after.width(); ++x) {
-            if (after.pixel(x, y) == before.pixel(x, y))
-                continue;
-            ++changed;
-            QVERIFY2(face2.contains(x, y), qPrintable(QStringLiteral("pixel %1, %2 changed outside face 2").arg(x).arg(y)));
-        }
-    }
-    QVERIFY2(changed > 0, "Tab marked nothing");
+    QTRY_VERIFY_WITH_TIMEOUT((after = still()) != before, TestTime::ms(2000));
+    const ChangedPixels changed = ChangedPixels::between(before, after, face2);
+    QVERIFY2(changed.outside.isEmpty(), qPrintable(changed.outside));
+    QVERIFY2(changed.count > 0, "Tab marked nothing");
 }
 
 QTEST_GUILESS_MAIN(TestPanelKeyboard)

@@ -1,4 +1,5 @@
 #include "application.h"
+#include "changedpixels.h"
 #include "panelfixture.h"
 
 #include <QImage>
@@ -405,21 +406,13 @@ void TestPanel::focusMarkOnlyFromKeyboard()
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(face2->showsFocusMark());
-    const QImage after = m_form->grab().toImage();
-    int changed = 0;
-    for (int y = 0; y < after.height(); ++y) {
-        for (int x = 0; x < after.width(); ++x) {
-            if (after.pixel(x, y) == before.pixel(x, y))
-                continue;
-            ++changed;
-            const QPoint inButton = QPoint(x, y) - face2->pos();
-            QVERIFY2(face2->focusMarkRect().contains(inButton),
-                     qPrintable(QStringLiteral("pixel %1, %2 changed outside the focus mark").arg(x).arg(y)));
-        }
-    }
-    // Every other pixel of the mark's outline: a clear line all round.
     const QRect mark = face2->focusMarkRect();
-    QVERIFY2(changed >= mark.width() + mark.height() - 4, qPrintable(QStringLiteral("%1 pixels changed").arg(changed)));
+    const ChangedPixels changed =
+        ChangedPixels::between(before, m_form->grab().toImage(), mark.translated(face2->pos()));
+    QVERIFY2(changed.outside.isEmpty(), qPrintable(changed.outside));
+    // Every other pixel of the mark's outline: a clear line all round.
+    QVERIFY2(changed.count >= mark.width() + mark.height() - 4,
+             qPrintable(QStringLiteral("%1 pixels changed").arg(changed.count)));
     const QRgb ink = face2->palette().color(QPalette::ButtonText).rgb();
     const QImage button = face2->grab().toImage();
     for (const QPoint corner : {mark.topLeft(), mark.bottomLeft(), QPoint(mark.left() + 2, mark.top())})
