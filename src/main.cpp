@@ -14,6 +14,8 @@
 
 namespace {
 
+void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
+
 // The desktop's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); English where there is none.
 void installTranslation(QTranslator &translator)
 {
@@ -26,7 +28,11 @@ void installTranslation(QTranslator &translator)
 int main(int argc, char *argv[])
 {
     if (const CommandLine commandLine(argc, argv); commandLine.asked()) {
+        // The help is translated, which takes an application object. What Qt says as it makes
+        // one (that the locale is not UTF-8, say) is no part of the answer.
+        const QtMessageHandler previous = qInstallMessageHandler(silence);
         const QCoreApplication app(argc, argv);
+        qInstallMessageHandler(previous);
         QTranslator translator;
         installTranslation(translator);
         std::fputs(commandLine.answer().toLocal8Bit().constData(), stdout);

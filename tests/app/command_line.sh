@@ -34,6 +34,9 @@ check version -x unknown --version
 check help --help --version
 check version --version --help
 LC_ALL= LC_MESSAGES= LANGUAGE= LANG=it_IT.UTF-8 check help-it --help
+# A locale that is not UTF-8 makes Qt complain on standard error; the answers stay clean.
+LC_ALL=C LANG=C check version --version
+LC_ALL=C LANG=C check help --help
 LC_ALL= LC_MESSAGES= LANGUAGE= LANG=fr_FR.UTF-8 check help --help
 
 # Anything else still starts the panel, which here has no display and says so.
