@@ -150,14 +150,15 @@ bool XSession::startWindowManager(QString *error)
 
     // The window manager is up once it has put its check window on the root.
     const QDeadlineTimer deadline(StartTimeoutMs);
+    QByteArray output;
+    bool answered = false;
     while (!deadline.hasExpired()) {
-        QByteArray output;
-        if (run({QStringLiteral("xprop"), QStringLiteral("-root"), QStringLiteral("-notype"),
-                 QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                &output)
-            && output.contains("window id")) {
+        output.clear();
+        answered = run({QStringLiteral("xprop"), QStringLiteral("-root"), QStringLiteral("-notype"),
+                        QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                       &output);
+        if (answered && output.contains("window id"))
             return true;
-        }
         if (m_windowManager->state() == QProcess::NotRunning) {
             *error = QStringLiteral("openbox exited with code %1 during start-up; its log:\n%2")
                      .arg(m_windowManager->exitCode())
@@ -166,8 +167,13 @@ bool XSession::startWindowManager(QString *error)
         }
         QThread::msleep(50);
     }
-    *error = QStringLiteral("openbox did not set _NET_SUPPORTING_WM_CHECK within %1 ms; its log:\n%2")
+    *error = QStringLiteral("openbox did not set _NET_SUPPORTING_WM_CHECK within %1 ms (the last xprop %2: %3; "
+                            "Xvfb %4); its log:\n%5")
                  .arg(StartTimeoutMs)
+                 .arg(answered ? QStringLiteral("printed") : QStringLiteral("failed or took too long"))
+                 .arg(QString::fromLocal8Bit(output.trimmed()))
+                 .arg(m_server && m_server->state() == QProcess::Running ? QStringLiteral("runs")
+                                                                         : QStringLiteral("has ended"))
                  .arg(log(QStringLiteral("openbox.log")));
     return false;
 }
