@@ -1,5 +1,7 @@
 #include "dbuspeer.h"
 
+#include "unixsocket.h"
+
 #include <dbus/dbus.h>
 
 #include <algorithm>
@@ -9,12 +11,6 @@ namespace {
 
 // Nothing asked here comes back anywhere near this; a peer sending more is cut off.
 constexpr long MaxReceived = 1 << 20;
-
-int remainingMs(DBusPeer::Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - DBusPeer::Clock::now()).count();
-    return left <= 0 ? 0 : int(std::min<long long>(left, 60 * 1000));
-}
 
 DBusPeer::Value firstArgument(DBusMessage *message)
 {
@@ -86,15 +82,6 @@ bool DBusPeer::open(const std::string &address, Clock::time_point deadline)
     }
     DBusError error;
     dbus_error_init(&error);
-    DBusAddressEntry **entries = nullptr;
-    int count = 0;
-    if (!dbus_parse_address(usable.c_str(), &entries, &count, &error)) {
-        m_error = error.message ? error.message : "a malformed address";
-        dbus_error_free(&error);
-        return false;
-    }
-    dbus_address_entries_free(entries);
-
     m_connection = dbus_connection_open_private(usable.c_str(), &error);
     if (!m_connection) {
         m_error = error.message ? error.message : "cannot connect";
@@ -138,7 +125,7 @@ DBusPeer::Reply DBusPeer::call(const std::string &destination, const std::string
     }
     DBusPendingCall *pending = nullptr;
     const bool sent = built
-        && dbus_connection_send_with_reply(m_connection, message, &pending, std::max(1, remainingMs(deadline)))
+        && dbus_connection_send_with_reply(m_connection, message, &pending, std::max(1, UnixSocket::remainingMs(deadline)))
         && pending;
     dbus_message_unref(message);
     if (!sent) {
@@ -147,7 +134,7 @@ DBusPeer::Reply DBusPeer::call(const std::string &destination, const std::string
     }
 
     while (!dbus_pending_call_get_completed(pending)) {
-        const int left = remainingMs(deadline);
+        const int left = UnixSocket::remainingMs(deadline);
         if (left == 0) {
             reply.error = "no answer in time";
             break;

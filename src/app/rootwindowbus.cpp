@@ -1,9 +1,10 @@
 #include "rootwindowbus.h"
 
+#include "unixsocket.h"
+
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -28,11 +29,11 @@ Reply *replyBy(xcb_connection_t *connection, unsigned int sequence, Clock::time_
         }
         if (xcb_connection_has_error(connection))
             return nullptr;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        const int left = UnixSocket::remainingMs(deadline);
+        if (left == 0)
             return nullptr;
         pollfd pfd{xcb_get_file_descriptor(connection), POLLIN, 0};
-        if (::poll(&pfd, 1, int(std::min<long long>(left, 60 * 1000))) < 0 && errno != EINTR)
+        if (::poll(&pfd, 1, left) < 0 && errno != EINTR)
             return nullptr;
     }
 }

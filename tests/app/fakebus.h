@@ -29,6 +29,7 @@ public:
     FakeBus(const FakeBus &) = delete;
     FakeBus &operator=(const FakeBus &) = delete;
 
+    std::string path() const { return m_path; }
     std::string address() const { return "unix:path=" + m_path; }
     // The methods asked so far, in order ("Hello", "NameHasOwner", "Get IsEnabled", ...).
     std::vector<std::string> asked() const;

@@ -1,22 +1,13 @@
 #include "application.h"
 #include "busgate.h"
-#include "rootwindowbus.h"
-#include "xsession.h"
 #include "fakebus.h"
+#include "rootwindowbus.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
 
 #include "testtime.h"
-
-#include <QTemporaryDir>
-
-#include <cstdlib>
-#include <cstring>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
+#include "xsession.h"
 
 using namespace std::chrono_literals;
 
@@ -215,22 +206,11 @@ void TestBusGate::gateAppliesByItsDeadline()
 // taking the connection and never answering, it is done in one budget (100 ms), not two.
 void TestBusGate::oneDeadlineForBusAndSessionManager()
 {
+    // Both take the connection and never say a word, as a frozen one does.
     FakeBus session(FakeBus::AcceptsSilently);
-    QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    const QByteArray path = runtime.filePath(QStringLiteral("frozen-manager")).toLocal8Bit();
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    QVERIFY(listener >= 0);
-    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    QVERIFY(size_t(path.size()) < sizeof address.sun_path);
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    QVERIFY(::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0);
-    QVERIFY(::listen(listener, 8) == 0);
-
+    FakeBus manager(FakeBus::AcceptsSilently);
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(session.address()));
-    qputenv("SESSION_MANAGER", "local/host:" + path);
+    qputenv("SESSION_MANAGER", QByteArray::fromStdString("local/host:" + manager.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QElapsedTimer clock;
