@@ -6,7 +6,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QThread>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -91,10 +90,14 @@ bool XSession::startServer(QString *error)
         dieWithTest();
         ::fcntl(writeEnd, F_SETFD, 0);
     });
+    // -noreset: by default the server starts over each time its last client leaves. Then a probe
+    // (xprop) that leaves just as the window manager connects takes the window manager's
+    // connection down with that reset: it fails to open the display, or waits for good for the
+    // server's greeting.
     m_server->start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QString::number(writeEnd),
                      QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
-                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                     QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     const bool started = m_server->waitForStarted(StartTimeoutMs);
     ::close(writeEnd);
     const QString number = started ? readDisplayNumber(fds[0], *m_server) : QString();
@@ -159,13 +162,13 @@ bool XSession::startWindowManager(QString *error)
                        &output);
         if (answered && output.contains("window id"))
             return true;
-        if (m_windowManager->state() == QProcess::NotRunning) {
+        // Also the pause between two looks; state() alone would not see an exit without an event loop.
+        if (m_windowManager->waitForFinished(50)) {
             *error = QStringLiteral("openbox exited with code %1 during start-up; its log:\n%2")
                      .arg(m_windowManager->exitCode())
                      .arg(log(QStringLiteral("openbox.log")));
             return false;
         }
-        QThread::msleep(50);
     }
     *error = QStringLiteral("openbox did not set _NET_SUPPORTING_WM_CHECK within %1 ms (the last xprop %2: %3; "
                             "Xvfb %4); its log:\n%5")
