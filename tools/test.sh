@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything on a Debian 12 machine (installing what is missing) and runs every test.
+# Builds everything on Debian 12 or 13 (installing what is missing) and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/deps.sh test
