@@ -4,7 +4,6 @@
 #include "systemfixture.h"
 #include "testtime.h"
 
-#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -102,17 +101,19 @@ AccessibleObject TestPanelAccessibility::windowOf(qint64 pid)
         qWarning("the panel did not register with the accessibility bus");
         return {};
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < RegisterTimeoutMs) {
+    AccessibleObject window;
+    const auto found = [&] {
         for (const AccessibleObject &child : application.children()) {
-            if (child.roleName() == QLatin1String("frame"))
-                return child;
+            if (child.roleName() == QLatin1String("frame")) {
+                window = child;
+                return true;
+            }
         }
-        QTest::qWait(50);
-    }
-    qWarning().noquote() << "no window in the tree:\n" + application.tree();
-    return {};
+        return false;
+    };
+    if (!QTest::qWaitFor(found, RegisterTimeoutMs))
+        qWarning().noquote() << "no window in the tree:\n" + application.tree();
+    return window;
 }
 
 void TestPanelAccessibility::cleanup()
@@ -252,9 +253,9 @@ void TestPanelAccessibility::pressingFaceButtonPlaysItsClip()
     QVERIFY(face.doAction(Press));
     QVERIFY2(waitForSound(before, 2000) >= 0, "no sound within 2 s of the press");
 
-    const QList<qint16> expected = ClipSamples::heardPart(ClipSamples::of(clip));
-    QVERIFY(!expected.isEmpty());
-    QTest::qWait(int(expected.size() * 1000 / m_pulse.sinkRate()) + 300);
+    QVERIFY(!ClipSamples::heardPart(ClipSamples::of(clip)).isEmpty());
+    // The clip's end, and 300 ms of silence after it.
+    m_pulse.waitForSoundToEnd(m_pulse.sinkRate() * 3 / 10);
     const HeardClip heard = HeardClip::alone(m_pulse.stopRecording().mid(before), ClipSamples::of(clip));
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
 }

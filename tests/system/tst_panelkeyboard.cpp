@@ -98,8 +98,8 @@ void TestPanelKeyboard::keysPressButtons()
         return;
     }
     QVERIFY2(m_fixture.waitForSound(before, 2000) >= 0, "no sound within 2 s of the keys");
-    const QList<qint16> expected = ClipSamples::heardPart(ClipSamples::of(clip));
-    QTest::qWait(int(expected.size() * 1000 / m_pulse.sinkRate()) + 300);
+    // The clip's end, and 300 ms of silence after it.
+    m_pulse.waitForSoundToEnd(m_pulse.sinkRate() * 3 / 10);
     const HeardClip heard = HeardClip::alone(m_pulse.stopRecording().mid(before), ClipSamples::of(clip));
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
     QVERIFY(panel->isRunning());
@@ -124,6 +124,7 @@ void TestPanelKeyboard::focusMarkOnlyFromKeyboard()
     const QImage before = still();
     const QRect face2 = Desktop::Buttons[1];
     QVERIFY(m_desktop.click(Desktop::onScreen(face2.center())));
+    // Time for a mark to show, had the click made one.
     QTest::qWait(300);
     QCOMPARE(still(), before);
 

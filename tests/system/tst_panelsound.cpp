@@ -66,8 +66,8 @@ void TestPanelSound::faceButtonPlaysItsClip()
     QVERIFY2(waitForSound(before, 2000) >= 0, "no sound within 2 s of the click");
     QVERIFY2(clock.elapsed() < TestTime::ms(600), qPrintable(QStringLiteral("sound began %1 ms after the click").arg(clock.elapsed())));
 
-    const QList<qint16> expected = heardPart(ClipSamples::of(button));
-    QTest::qWait(int(expected.size() * 1000 / m_pulse.sinkRate()) + 300);
+    // The clip's end, and 300 ms of silence after it.
+    m_pulse.waitForSoundToEnd(m_pulse.sinkRate() * 3 / 10);
     const HeardClip heard = HeardClip::alone(m_pulse.stopRecording().mid(before), ClipSamples::of(button));
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
 }
@@ -94,12 +94,14 @@ void TestPanelSound::secondClickCutsTheFirst()
 
     QVERIFY(clickButton(first));
     QVERIFY2(waitForSound(before, 2000) >= 0, "no sound within 2 s of the first click");
+    // Some of the first clip is heard, well short of its end.
     QTest::qWait(300);
     QVERIFY(clickButton(second));
 
+    // The second clip's end, and 500 ms of silence after it: longer than the gap between the
+    // first clip's break and the second's start.
+    m_pulse.waitForSoundToEnd(m_pulse.sinkRate() / 2);
     const QList<qint16> firstClip = heardPart(ClipSamples::of(first));
-    const QList<qint16> secondClip = heardPart(ClipSamples::of(second));
-    QTest::qWait(int(secondClip.size() * 1000 / m_pulse.sinkRate()) + 500);
     const QList<qint16> recorded = m_pulse.stopRecording().mid(before);
 
     // The first clip breaks off; the second follows it in full.
