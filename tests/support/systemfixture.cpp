@@ -2,7 +2,6 @@
 
 #include "testtime.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 bool SystemFixture::start(QString *error)
@@ -33,14 +32,7 @@ bool SystemFixture::clickButton(int n)
 
 qsizetype SystemFixture::waitForSound(qsizetype from, int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    const int limit = TestTime::ms(timeoutMs);
-    while (clock.elapsed() < limit) {
-        const qsizetype first = PulseServer::firstSound(m_pulse.recording(), from);
-        if (first >= 0)
-            return first;
-        QTest::qWait(10);
-    }
-    return -1;
+    qsizetype first = -1;
+    const auto heard = [&] { return (first = PulseServer::firstSound(m_pulse.recording(), from)) >= 0; };
+    return QTest::qWaitFor(heard, TestTime::ms(timeoutMs)) ? first : -1;
 }

@@ -79,15 +79,15 @@ HelperProcess TestPanelWindow::startOtherWindow(const QRect &geometry, xcb_windo
                         .arg(geometry.x())
                         .arg(geometry.y()),
                     QStringLiteral("another program")});
-    *window = 0;
-    QDeadlineTimer deadline(TestTime::ms(5000));
-    while (*window == 0 && !deadline.hasExpired()) {
+    xcb_window_t found = 0;
+    const auto shown = [&] {
         for (xcb_window_t candidate : x.clientList()) {
             if (!before.contains(candidate) && x.isViewable(candidate))
-                *window = candidate;
+                found = candidate;
         }
-        QTest::qWait(50);
-    }
+        return found != 0;
+    };
+    *window = QTest::qWaitFor(shown, TestTime::ms(5000)) ? found : 0;
     return process;
 }
 
@@ -260,12 +260,9 @@ void TestPanelWindow::exitButtonHint()
     QElapsedTimer clock;
     clock.start();
     QList<xcb_window_t> tips;
-    while (tips.isEmpty() && clock.elapsed() < TestTime::ms(2500)) {
-        QTest::qWait(20);
-        tips = x.popupsOf(panel->pid());
-    }
+    const bool shown = QTest::qWaitFor([&] { return !(tips = x.popupsOf(panel->pid())).isEmpty(); }, TestTime::ms(2500));
     const qint64 shownAfter = clock.elapsed();
-    QVERIFY2(tips.size() == 1, qPrintable(QStringLiteral("%1 hint windows").arg(tips.size())));
+    QVERIFY2(shown && tips.size() == 1, qPrintable(QStringLiteral("%1 hint windows").arg(tips.size())));
     QVERIFY2(shownAfter >= 450 && shownAfter <= TestTime::ms(1500),
              qPrintable(QStringLiteral("hint shown after %1 ms").arg(shownAfter)));
 
@@ -287,13 +284,12 @@ void TestPanelWindow::exitButtonHint()
     QVERIFY2(letterPixels >= 15, "the hint shows no text");
 
     clock.restart();
-    while (x.isViewable(tip) && clock.elapsed() < TestTime::ms(5000))
-        QTest::qWait(20);
+    const bool hidden = QTest::qWaitFor([&] { return !x.isViewable(tip); }, TestTime::ms(5000));
     const qint64 shownFor = clock.elapsed();
-    QVERIFY2(shownFor >= 2000 && shownFor <= TestTime::ms(3500),
+    QVERIFY2(hidden && shownFor >= 2000 && shownFor <= TestTime::ms(3500),
              qPrintable(QStringLiteral("hint shown for %1 ms").arg(shownFor)));
 
-    // It does not come back while the pointer stays on the button.
+    // It does not come back while the pointer stays on the button: a second's watch.
     QTest::qWait(1000);
     QVERIFY2(x.popupsOf(panel->pid()).isEmpty(), "the hint came back");
 }
