@@ -216,12 +216,14 @@ void TestSoundPlayer::frozenServer()
     waitForSound(Rate / 10);
 
     QVERIFY(m_server->pause());
+    const qsizetype frozenAt = m_server->recording().size();
     for (int i = 0; i < 20; ++i) {
         QVERIFY(msToPlay(*m_player, 1 + i % 2) < 100);
         QThread::msleep(10);
     }
     QVERIFY(m_server->resume());
-    QThread::msleep(200);
+    // The click that waited out the freeze is heard once the server runs again.
+    QTRY_VERIFY_WITH_TIMEOUT(PulseServer::firstSound(m_server->recording(), frozenAt) >= 0, TestTime::ms(5000));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     m_player->play(2);
     const QList<qint16> recorded = waitForSound(Rate / 2);
@@ -385,20 +387,20 @@ void TestSoundPlayer::burstLeavesNoStreamBehind()
     const int last = 1 + (clicks - 1) % 2;
 
     // While the last clip plays, the server never lists more than one stream of ours.
-    QElapsedTimer timer;
-    timer.start();
     int most = 0, newest = 0;
     QList<int> streams;
-    do {
-        bool answered = false;
+    bool answered = true;
+    const auto played = [&] {
         streams = m_server->sinkInputs(&answered);
-        QVERIFY(answered);
         most = qMax(most, int(streams.size()));
         for (int index : streams)
             newest = qMax(newest, index);
-    } while ((!streams.isEmpty() || newest == 0) && timer.elapsed() < 5000);
+        return !answered || (streams.isEmpty() && newest != 0);
+    };
+    const bool over = QTest::qWaitFor(played, TestTime::ms(5000));
+    QVERIFY(answered);
     QVERIFY2(most == 1, qPrintable(QStringLiteral("%1 streams at once").arg(most)));
-    QVERIFY2(streams.isEmpty(), qPrintable(QStringLiteral("%1 streams left").arg(streams.size())));
+    QVERIFY2(over, qPrintable(QStringLiteral("%1 streams left").arg(streams.size())));
     QVERIFY2(newest <= maxStreams, qPrintable(QStringLiteral("%1 streams made").arg(newest)));
     const HeardClip heard = HeardClip::last(waitForSound(Rate / 2), clip(last));
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
@@ -433,6 +435,8 @@ void TestSoundPlayer::killedServerIsReconnected()
     switch (state) {
     case StreamState::None:
         break;
+    // The sleeps give the player's thread time to ask the frozen server: nothing outside it
+    // shows when it has.
     case StreamState::Creating:
         QVERIFY(m_server->pause());
         m_player->play(2);
@@ -451,6 +455,7 @@ void TestSoundPlayer::killedServerIsReconnected()
         break;
     }
     m_server->kill();
+    // Time for the player's thread to find the connection gone: nothing outside it shows when.
     QThread::msleep(100);
     QVERIFY(msToPlay(*m_player, 2) < 100);
 
@@ -470,10 +475,12 @@ void TestSoundPlayer::unreadableClipIsSkipped()
     QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot play sound clip 3 .*runs past the end"));
     m_player->play(3);
+    // Each click handled on its own, not replaced by the next.
     QThread::msleep(100);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("Cannot play sound clip 4: cannot read"));
     m_player->play(4);
-    QThread::msleep(700);
+    // Clip 1's end, cut or whole, and a tenth of a second of silence.
+    waitForSound(Rate / 10);
     m_player->play(2);
     const QList<qint16> recorded = waitForSound(Rate / 2);
     const auto spans = PulseServer::spans(recorded, Rate / 10);
