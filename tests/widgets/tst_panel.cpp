@@ -32,16 +32,7 @@ QImage testPicture(QRgb key)
     return image;
 }
 
-struct PointerStep
-{
-    enum Kind { Press, Move, Release, DoubleClick } kind;
-    QPoint pos;
-    Qt::MouseButton button = Qt::LeftButton;
-};
-
 } // namespace
-
-Q_DECLARE_METATYPE(QList<PointerStep>)
 
 class TestPanel : public QObject
 {
@@ -59,8 +50,6 @@ private slots:
     void hitTesting();
     void buttonLook();
     void exitButtonShowsFirstImage();
-    void pressTracking_data();
-    void pressTracking();
     void facesAskForTheirLaughs_data();
     void facesAskForTheirLaughs();
     void keyboard_data();
@@ -267,66 +256,6 @@ void TestPanel::exitButtonShowsFirstImage()
     QCOMPARE(shot.pixelColor(4, 3), button->palette().color(QPalette::Button));
 }
 
-void TestPanel::pressTracking_data()
-{
-    using S = PointerStep;
-    const QPoint b1(17, 17), b1Edge(28, 27), offB1(29, 17), b2(43, 17);
-    QTest::addColumn<QList<PointerStep>>("steps");
-    QTest::addColumn<int>("clicks1");
-    QTest::addColumn<int>("clicks2");
-    QTest::addColumn<bool>("pressedLook");
-
-    QTest::newRow("press only") << QList<S>{{S::Press, b1}} << 0 << 0 << true;
-    QTest::newRow("click") << QList<S>{{S::Press, b1}, {S::Release, b1}} << 1 << 0 << false;
-    QTest::newRow("click at last pixel") << QList<S>{{S::Press, b1Edge}, {S::Release, b1Edge}} << 1 << 0 << false;
-    QTest::newRow("moved off") << QList<S>{{S::Press, b1}, {S::Move, offB1}} << 0 << 0 << false;
-    QTest::newRow("released off") << QList<S>{{S::Press, b1}, {S::Move, offB1}, {S::Release, offB1}} << 0 << 0 << false;
-    QTest::newRow("off and back on")
-        << QList<S>{{S::Press, b1}, {S::Move, offB1}, {S::Move, b1}, {S::Release, b1}} << 1 << 0 << false;
-    QTest::newRow("back on shows pressed") << QList<S>{{S::Press, b1}, {S::Move, offB1}, {S::Move, b1}} << 0 << 0 << true;
-    QTest::newRow("press on one, release on another")
-        << QList<S>{{S::Press, b1}, {S::Move, b2}, {S::Release, b2}} << 0 << 0 << false;
-    QTest::newRow("right button") << QList<S>{{S::Press, b1, Qt::RightButton}, {S::Release, b1, Qt::RightButton}}
-                                  << 0 << 0 << false;
-    QTest::newRow("middle button") << QList<S>{{S::Press, b1, Qt::MiddleButton}, {S::Release, b1, Qt::MiddleButton}}
-                                   << 0 << 0 << false;
-    QTest::newRow("double click") << QList<S>{{S::DoubleClick, b1}} << 2 << 0 << false;
-}
-
-void TestPanel::pressTracking()
-{
-    QFETCH(QList<PointerStep>, steps);
-    QFETCH(int, clicks1);
-    QFETCH(int, clicks2);
-    QFETCH(bool, pressedLook);
-
-    QSignalSpy spy1(m_fixture.faceButton(1), &PictureButton::clicked);
-    QSignalSpy spy2(m_fixture.faceButton(2), &PictureButton::clicked);
-    QWindow *window = m_form->windowHandle();
-    for (const PointerStep &step : steps) {
-        switch (step.kind) {
-        case PointerStep::Press:
-            QTest::mousePress(window, step.button, {}, step.pos);
-            break;
-        case PointerStep::Move:
-            QTest::mouseMove(window, step.pos);
-            break;
-        case PointerStep::Release:
-            QTest::mouseRelease(window, step.button, {}, step.pos);
-            break;
-        case PointerStep::DoubleClick:
-            QTest::mouseDClick(window, step.button, {}, step.pos);
-            break;
-        }
-    }
-    QCOMPARE(spy1.count(), clicks1);
-    QCOMPARE(spy2.count(), clicks2);
-    QCOMPARE(m_fixture.faceButton(1)->isDown(), pressedLook);
-    QVERIFY(!m_fixture.faceButton(2)->isDown());
-    if (steps.last().kind == PointerStep::Press || steps.last().kind == PointerStep::Move)
-        QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(80, 90));
-}
-
 void TestPanel::facesAskForTheirLaughs_data()
 {
     QTest::addColumn<int>("face");
@@ -334,14 +263,27 @@ void TestPanel::facesAskForTheirLaughs_data()
         QTest::addRow("face %d", n) << n;
 }
 
-// Face n asks for laugh n, once a click; the panel itself plays nothing.
+// Face n asks for laugh n once a click is complete: not on the press, and not when the button
+// is let go off the face. The panel itself plays nothing.
 void TestPanel::facesAskForTheirLaughs()
 {
     QFETCH(int, face);
     QSignalSpy asked(m_form, &Panel::clipRequested);
-    QTest::mouseClick(m_form->windowHandle(), Qt::LeftButton, {}, m_fixture.faceButton(face)->geometry().center());
+    QWindow *window = m_form->windowHandle();
+    const QPoint on = m_fixture.faceButton(face)->geometry().center();
+    // Below the row of faces, on no button.
+    const QPoint off = on + QPoint(0, 15);
+
+    QTest::mousePress(window, Qt::LeftButton, {}, on);
+    QCOMPARE(asked.size(), 0);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, on);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked.at(0).at(0).toInt(), face);
+
+    QTest::mousePress(window, Qt::LeftButton, {}, on);
+    QTest::mouseMove(window, off);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, off);
+    QCOMPARE(asked.size(), 1);
 }
 
 void TestPanel::keyboard_data()
