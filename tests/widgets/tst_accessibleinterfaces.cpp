@@ -190,10 +190,13 @@ void TestAccessibleInterfaces::pointFindsTheControlOnTop_data()
     QTest::addColumn<QString>("control");
 
     QTest::newRow("button over picture") << QPoint(10, 20) << "faceButton1";
+    QTest::newRow("bottom row of button 4, over the picture's last column") << QPoint(103, 27) << "faceButton4";
     QTest::newRow("picture") << QPoint(50, 50) << "laughAnimation";
     QTest::newRow("label over picture") << QPoint(50, 78) << "creditLabel";
-    QTest::newRow("exit button") << QPoint(132, 59) << "exitButton";
+    QTest::newRow("exit button's last pixel") << QPoint(132, 59) << "exitButton";
+    QTest::newRow("just right of the exit button") << QPoint(133, 59) << QString();
     QTest::newRow("frame only: the window itself") << QPoint(125, 92) << QString();
+    QTest::newRow("frame right of the label") << QPoint(135, 80) << QString();
 }
 
 void TestAccessibleInterfaces::pointFindsTheControlOnTop()

@@ -46,8 +46,6 @@ private slots:
     void framePixels();
     void labelStaysInsideFrame_data();
     void labelStaysInsideFrame();
-    void hitTesting_data();
-    void hitTesting();
     void buttonLook();
     void exitButtonShowsFirstImage();
     void facesAskForTheirLaughs_data();
@@ -179,29 +177,6 @@ void TestPanel::labelStaysInsideFrame()
         QCOMPARE(pixelAt(image, {x, bottom - 1}), highlight);
         QCOMPARE(pixelAt(image, {x, bottom}), shadow);
     }
-}
-
-void TestPanel::hitTesting_data()
-{
-    QTest::addColumn<QPoint>("point");
-    QTest::addColumn<QString>("control");
-    QTest::newRow("button over picture") << QPoint(10, 20) << "faceButton1";
-    QTest::newRow("button 4 over picture") << QPoint(103, 27) << "faceButton4";
-    QTest::newRow("picture") << QPoint(50, 50) << "laughAnimation";
-    QTest::newRow("label over picture") << QPoint(50, 78) << "creditLabel";
-    QTest::newRow("frame") << QPoint(125, 92) << QString();
-    QTest::newRow("frame right of the label") << QPoint(135, 80) << QString();
-    QTest::newRow("exit button") << QPoint(132, 59) << "exitButton";
-    QTest::newRow("just outside exit button") << QPoint(133, 59) << QString();
-}
-
-void TestPanel::hitTesting()
-{
-    QFETCH(QPoint, point);
-    QFETCH(QString, control);
-    // The frame is the panel's own painting: no control there.
-    QWidget *hit = m_form->childAt(point);
-    QCOMPARE(hit ? hit->objectName() : QString(), control);
 }
 
 void TestPanel::buttonLook()
