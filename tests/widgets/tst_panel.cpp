@@ -3,6 +3,8 @@
 #include "panelfixture.h"
 
 #include <QImage>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QPainter>
 #include <qdrawutil.h>
 #include <QApplication>
@@ -52,6 +54,7 @@ private slots:
     void facesAskForTheirLaughs();
     void keyboard_data();
     void keyboard();
+    void heldReturnPressesOnce();
     void focusMarkOnlyFromKeyboard();
     void onlyExitButtonHasHint();
     void densityScaling();
@@ -59,6 +62,10 @@ private slots:
     void closeEndsLoopAfterQueuedEvents();
 
 private:
+    // The buttons whose focus mark, each dot of it, the window system was last given, in a
+    // list; a button with only some of the dots is listed as partly marked.
+    QString marksOnScreen() const;
+
     PanelFixture m_fixture;
     Panel *m_form = nullptr;
 };
@@ -73,6 +80,35 @@ void TestPanel::cleanup()
 {
     m_fixture.close();
     m_form = nullptr;
+}
+
+QString TestPanel::marksOnScreen() const
+{
+    const QImage screen = m_form->screen()->grabWindow(m_form->winId()).toImage();
+    QStringList marked;
+    for (PictureButton *button : m_form->findChildren<PictureButton *>()) {
+        const QRect mark = button->focusMarkRect().translated(button->pos());
+        const QRgb ink = button->palette().color(QPalette::ButtonText).rgb();
+        int dots = 0;
+        int inked = 0;
+        const auto dot = [&](int x, int y) {
+            ++dots;
+            inked += screen.pixel(x, y) == ink;
+        };
+        for (int x = mark.left(); x <= mark.right(); x += 2) {
+            dot(x, mark.top());
+            dot(x, mark.bottom());
+        }
+        for (int y = mark.top(); y <= mark.bottom(); y += 2) {
+            dot(mark.left(), y);
+            dot(mark.right(), y);
+        }
+        if (inked == dots)
+            marked.append(button->objectName());
+        else if (inked > 0)
+            marked.append(button->objectName() + QStringLiteral(" partly (%1 of %2 dots)").arg(inked).arg(dots));
+    }
+    return marked.join(QStringLiteral(", "));
 }
 
 void TestPanel::layoutMatchesTable()
@@ -265,24 +301,25 @@ void TestPanel::keyboard_data()
 {
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QString>("focused");
+    // The laugh asked for, 0 for none.
     QTest::addColumn<int>("clip");
 
-    const int tab = Qt::Key_Tab, back = Qt::Key_Backtab, space = Qt::Key_Space, enter = Qt::Key_Return;
-    QTest::newRow("Space with the window just activated") << QList<int>{space} << "faceButton1" << 1;
-    QTest::newRow("Return with the window just activated") << QList<int>{enter} << "faceButton1" << 1;
+    const int tab = Qt::Key_Tab, back = Qt::Key_Backtab;
     QTest::newRow("Tab moves on to face 2") << QList<int>{tab} << "faceButton2" << 0;
-    QTest::newRow("Tab x3, Space") << QList<int>{tab, tab, tab, space} << "faceButton4" << 4;
-    QTest::newRow("Tab x4, Return") << QList<int>{tab, tab, tab, tab, enter} << "faceButton5" << 5;
     QTest::newRow("Tab x5 reaches the exit button") << QList<int>{tab, tab, tab, tab, tab} << "exitButton" << 0;
-    QTest::newRow("Tab x6 comes round to face 1, Space")
-        << QList<int>{tab, tab, tab, tab, tab, tab, space} << "faceButton1" << 1;
-    QTest::newRow("Shift+Tab goes to the exit button") << QList<int>{back} << "exitButton" << 0;
-    QTest::newRow("Shift+Tab x2, Return") << QList<int>{back, back, enter} << "faceButton5" << 5;
-    QTest::newRow("Tab x2, Shift+Tab, Space") << QList<int>{tab, tab, back, space} << "faceButton2" << 2;
+    QTest::newRow("Tab x6 comes round to face 1") << QList<int>{tab, tab, tab, tab, tab, tab} << "faceButton1" << 0;
+    QTest::newRow("Shift+Tab goes round to the exit button") << QList<int>{back} << "exitButton" << 0;
+    QTest::newRow("Shift+Tab x2 goes back to face 5") << QList<int>{back, back} << "faceButton5" << 0;
+    // A key that presses the button the activation focused marks it as well.
+    QTest::newRow("Space") << QList<int>{Qt::Key_Space} << "faceButton1" << 1;
+    QTest::newRow("Return") << QList<int>{Qt::Key_Return} << "faceButton1" << 1;
+    QTest::newRow("keypad Enter") << QList<int>{Qt::Key_Enter} << "faceButton1" << 1;
+    QTest::newRow("Select") << QList<int>{Qt::Key_Select} << "faceButton1" << 1;
 }
 
-// Keys go to the active panel: Tab and Shift+Tab walk the six buttons in their order on screen
-// and round, Space and Return press the focused one as a click does.
+// Which button holds the focus after the keys, and that its mark, and no other, reaches the
+// screen. The laughs that Tab, Shift+Tab, Space and Return then play are heard in the system
+// keyboard test.
 void TestPanel::keyboard()
 {
     QFETCH(QList<int>, keys);
@@ -291,9 +328,11 @@ void TestPanel::keyboard()
 
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form));
+    m_fixture.laughAnimation()->setAnimate(false);
     // Where Qt puts the focus on activation, unmarked.
     QCOMPARE(QApplication::focusWidget(), m_fixture.faceButton(1));
-    QVERIFY(!m_fixture.faceButton(1)->showsFocusMark());
+    QCOMPARE(marksOnScreen(), QString());
+
     QSignalSpy asked(m_form, &Panel::clipRequested);
     for (const int key : keys) {
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : m_form;
@@ -301,10 +340,25 @@ void TestPanel::keyboard()
     }
     QVERIFY(QApplication::focusWidget());
     QCOMPARE(QApplication::focusWidget()->objectName(), focused);
-    QVERIFY(static_cast<PictureButton *>(QApplication::focusWidget())->showsFocusMark());
+    QTRY_COMPARE(marksOnScreen(), focused);
     QCOMPARE(asked.size(), clip ? 1 : 0);
     if (clip)
         QCOMPARE(asked.at(0).at(0).toInt(), clip);
+}
+
+// A held Return presses the button once, however often the key repeats.
+void TestPanel::heldReturnPressesOnce()
+{
+    m_form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_form));
+    QSignalSpy asked(m_form, &Panel::clipRequested);
+    for (const bool repeat : {false, true, true}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"), repeat);
+        QApplication::sendEvent(m_fixture.faceButton(1), &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(m_fixture.faceButton(1), &release);
+    QCOMPARE(asked.size(), 1);
 }
 
 // A click gives no focus and leaves the panel as it was, pixel for pixel; activating the
