@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -56,7 +57,7 @@ private slots:
     void keyboard();
     void heldReturnPressesOnce();
     void focusMarkOnlyFromKeyboard();
-    void onlyExitButtonHasHint();
+    void exitButtonHint();
     void densityScaling();
     // Last: once the application has been told to exit, no further event loop runs.
     void closeEndsLoopAfterQueuedEvents();
@@ -390,12 +391,36 @@ void TestPanel::focusMarkOnlyFromKeyboard()
         QCOMPARE(button.pixel(corner), ink);
 }
 
-void TestPanel::onlyExitButtonHasHint()
+// The exit button's hint, "Esci", shows once each time the pointer comes onto the button.
+void TestPanel::exitButtonHint()
 {
-    for (QWidget *control : m_form->findChildren<QWidget *>())
-        QCOMPARE(control->toolTip(), control == m_fixture.exitButton() ? QStringLiteral("Esci") : QString());
-    QCOMPARE(m_fixture.exitButton()->toolTipDuration(), 2500);
+    // The application's wait before a hint shows.
     QCOMPARE(qApp->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 500);
+
+    PictureButton *exit = m_fixture.exitButton();
+    QWindow *window = m_form->windowHandle();
+    const QPoint on = exit->geometry().center();
+    // Between face 5 and the exit button, on no control.
+    const QPoint off = exit->geometry().topLeft() - QPoint(0, 5);
+    // What the application sends once the pointer has rested on the button.
+    const auto rest = [exit] {
+        QHelpEvent event(QEvent::ToolTip, exit->rect().center(), exit->mapToGlobal(exit->rect().center()));
+        QApplication::sendEvent(exit, &event);
+    };
+    for (const QString &visit : {QStringLiteral("first"), QStringLiteral("second")}) {
+        QTest::mouseMove(window, on);
+        rest();
+        QVERIFY2(QToolTip::isVisible(), qPrintable(visit + QStringLiteral(" visit: no hint")));
+        QCOMPARE(QToolTip::text(), QStringLiteral("Esci"));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+
+        // Resting again without leaving shows nothing.
+        QTest::mouseMove(window, on + QPoint(1, 1));
+        rest();
+        QVERIFY2(!QToolTip::isVisible(), qPrintable(visit + QStringLiteral(" visit: the hint showed again")));
+        QTest::mouseMove(window, off);
+    }
 }
 
 void TestPanel::densityScaling()
