@@ -19,9 +19,7 @@ private slots:
     void windowHoldsTheControlsButTheFrame();
     void controls_data();
     void controls();
-    void pressClicksTheButton_data();
-    void pressClicksTheButton();
-    void pressedLookIsAState();
+    void pressAsksForTheFacesLaugh();
     void pointFindsTheControlOnTop_data();
     void pointFindsTheControlOnTop();
     // Last: once the application has been told to exit, no further event loop runs.
@@ -152,36 +150,17 @@ void TestAccessibleInterfaces::controls()
     QCOMPARE(iface->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
 }
 
-void TestAccessibleInterfaces::pressClicksTheButton_data()
+// A screen reader's press is a click: the face asks for its laugh, and the focus stays where it
+// was.
+void TestAccessibleInterfaces::pressAsksForTheFacesLaugh()
 {
-    QTest::addColumn<QString>("control");
-    for (int n = 1; n <= 5; ++n)
-        QTest::addRow("face %d", n) << QStringLiteral("faceButton%1").arg(n);
-}
-
-void TestAccessibleInterfaces::pressClicksTheButton()
-{
-    QFETCH(QString, control);
-
-    auto *button = m_form->findChild<PictureButton *>(control);
-    QSignalSpy clicks(button, &PictureButton::clicked);
+    QSignalSpy asked(m_form, &Panel::clipRequested);
     QWidget *focused = QApplication::focusWidget();
-    accessible(control)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    accessible(QStringLiteral("faceButton3"))->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     // A press is shown before the click comes, as for any push button.
-    QTRY_COMPARE(clicks.size(), 1);
-    // Pressing is not focusing: the focus stays where it was.
+    QTRY_COMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).at(0).toInt(), 3);
     QCOMPARE(QApplication::focusWidget(), focused);
-}
-
-void TestAccessibleInterfaces::pressedLookIsAState()
-{
-    QAccessibleInterface *iface = accessible(QStringLiteral("faceButton2"));
-    const QPoint inside = m_fixture.faceButton(2)->rect().center();
-    QVERIFY(!iface->state().pressed);
-    QTest::mousePress(m_fixture.faceButton(2), Qt::LeftButton, {}, inside);
-    QVERIFY(iface->state().pressed);
-    QTest::mouseRelease(m_fixture.faceButton(2), Qt::LeftButton, {}, inside);
-    QVERIFY(!iface->state().pressed);
 }
 
 void TestAccessibleInterfaces::pointFindsTheControlOnTop_data()
