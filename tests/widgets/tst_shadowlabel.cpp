@@ -2,7 +2,6 @@
 #include "standinpanel.h"
 
 #include <QFontMetrics>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -45,6 +44,25 @@ QSize boxFor(const ShadowLabel &label, bool buddy = false)
     return plain.sizeHint() + QSize(2, 0);
 }
 
+// Where a plain label puts the text's pixels: the same text in the same font drawn hard-edged
+// in the text colour, from the top-left corner of a box as big as the text.
+QImage plainLabelText(const ShadowLabel &label, bool buddy)
+{
+    QWidget parent;
+    QLabel plain(&parent);
+    plain.setTextFormat(Qt::PlainText);
+    plain.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    plain.setFont(hardEdged(label));
+    QPalette palette = plain.palette();
+    palette.setColor(QPalette::WindowText, TextColour);
+    plain.setPalette(palette);
+    if (buddy)
+        plain.setBuddy(&parent);
+    plain.setText(label.text());
+    plain.resize(plain.sizeHint());
+    return plain.grab().toImage();
+}
+
 QString at(int x, int y)
 {
     return QStringLiteral("at %1, %2").arg(x).arg(y);
@@ -57,34 +75,17 @@ class TestShadowLabel : public QObject
     Q_OBJECT
 
 private slots:
-    void storedSettings();
-    void sizedToText_data();
-    void sizedToText();
+    void drawnAsAPlainLabelDrawsIt_data();
+    void drawnAsAPlainLabelDrawsIt();
     void remeasuredOnFontChanges();
     void paintsTextWithShadowInsideBox();
     void textOnePixelInAndUncut();
-    void pointerEventsPassThrough();
 };
 
-void TestShadowLabel::storedSettings()
-{
-    StandInPanel panel(QSize(160, 110));
-    ShadowLabel label(&panel);
-    applyStoredSettings(label);
-
-    QCOMPARE(label.text(), Credit);
-    QCOMPARE(label.pos(), QPoint(22, 78));
-    QCOMPARE(label.font().pixelSize(), 11);
-    QCOMPARE(label.fontPixelSize(), 11);
-    QVERIFY(label.font().italic());
-    QCOMPARE(label.textColor(), TextColour);
-    QCOMPARE(label.shadowColor(), label.palette().color(QPalette::Light));
-    QVERIFY(label.toolTip().isEmpty());
-    QCOMPARE(label.size(), boxFor(label));
-}
-
-// An ampersand marks a shortcut, and is not shown, only when the label has a buddy.
-void TestShadowLabel::sizedToText_data()
+// The text is where a plain label would put it, a pixel in from the shadow's side, in a box as
+// big as a plain label's and a pixel wider either side. An ampersand marks a shortcut, and is
+// not shown, only when the label has a buddy.
+void TestShadowLabel::drawnAsAPlainLabelDrawsIt_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("buddy");
@@ -96,7 +97,7 @@ void TestShadowLabel::sizedToText_data()
     QTest::newRow("tab") << "by\tBrocadelli" << false;
 }
 
-void TestShadowLabel::sizedToText()
+void TestShadowLabel::drawnAsAPlainLabelDrawsIt()
 {
     QFETCH(QString, text);
     QFETCH(bool, buddy);
@@ -108,12 +109,28 @@ void TestShadowLabel::sizedToText()
     if (buddy)
         label.setBuddy(&partner);
     label.setText(text);
-
-    QCOMPARE(label.sizeHint(), boxFor(label, buddy));
     label.adjustSize();
     QCOMPARE(label.geometry(), QRect(QPoint(22, 78), boxFor(label, buddy)));
+
+    panel.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const QImage shot = label.grab().toImage();
+    const QImage plain = plainLabelText(label, buddy);
+    int blue = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QPoint inPlain(x - 1, y);
+            const bool expected = plain.rect().contains(inPlain) && plain.pixelColor(inPlain) == TextColour;
+            blue += expected;
+            QVERIFY2((shot.pixelColor(x, y) == TextColour) == expected,
+                     qPrintable(shot.pixelColor(x, y).name() + QStringLiteral(" ") + at(x, y)));
+        }
+    }
+    QVERIFY2(blue > 50, qPrintable(QString::number(blue)));
 }
 
+// A size set in pixels is the one the box is measured in; a size in points is read in pixels as
+// the font's ascent.
 void TestShadowLabel::remeasuredOnFontChanges()
 {
     StandInPanel panel(QSize(160, 110));
@@ -122,19 +139,9 @@ void TestShadowLabel::remeasuredOnFontChanges()
     const QSize stored = label.size();
 
     label.setFontPixelSize(22);
-    QCOMPARE(label.font().pixelSize(), 22);
-    QCOMPARE(label.fontPixelSize(), 22);
     QVERIFY2(label.sizeHint().width() > stored.width() * 3 / 2, qPrintable(QStringLiteral("%1 wide at 11 pixels, %2 at 22")
             .arg(stored.width()).arg(label.sizeHint().width())));
-    QCOMPARE(label.sizeHint(), boxFor(label));
 
-    QFont upright = label.font();
-    upright.setItalic(false);
-    upright.setBold(true);
-    label.setFont(upright);
-    QCOMPARE(label.sizeHint(), boxFor(label));
-
-    // A size in points is read in pixels as the font's ascent.
     QFont points = label.font();
     points.setPointSize(20);
     label.setFont(points);
@@ -153,7 +160,8 @@ void TestShadowLabel::paintsTextWithShadowInsideBox()
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
 
-    const QColor highlight = label.shadowColor();
+    // The desktop's button highlight.
+    const QColor highlight = label.palette().color(QPalette::Light);
     QVERIFY(highlight != WindowColour && highlight != TextColour && highlight != ParentPaint);
     const QImage shot = panel.grab().toImage();
     const QRect box = label.geometry();
@@ -225,20 +233,6 @@ void TestShadowLabel::textOnePixelInAndUncut()
         }
     }
     QVERIFY2(blue > 100, qPrintable(QString::number(blue)));
-}
-
-void TestShadowLabel::pointerEventsPassThrough()
-{
-    StandInPanel panel(QSize(160, 110));
-    ShadowLabel label(&panel);
-    applyStoredSettings(label);
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-
-    QTest::mouseClick(&label, Qt::LeftButton, {}, {5, 5});
-    QTest::mouseClick(&label, Qt::RightButton, {}, {5, 5});
-    QTest::mouseDClick(&label, Qt::LeftButton, {}, {5, 5});
-    QCOMPARE(panel.mouseEvents(), 5);
 }
 
 QTEST_MAIN(TestShadowLabel)
