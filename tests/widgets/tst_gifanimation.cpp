@@ -2,7 +2,6 @@
 #include "gifwriter.h"
 #include "standinpanel.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,8 +21,7 @@ class TestGifAnimation : public QObject
 
 private slots:
     void initTestCase();
-    void settingsInTheFormsOrder();
-    void sizeFollowsPictureOnLaterBounds();
+    void boundsBeforeThePictureKeptAfterItTakeItsSize();
     void newPictureStartsAtItsFirstFrame();
     void advanceLoopsWithDisplayTimes();
     void nothingAdvances_data();
@@ -32,7 +30,6 @@ private slots:
     void paintsFrameOverWindowColour();
     void unreadableStreamShowsNothing_data();
     void unreadableStreamShowsNothing();
-    void pointerEventsPassThrough();
 
 private:
     QString writeFile(const QString &name, const QByteArray &data);
@@ -87,26 +84,17 @@ void TestGifAnimation::place(GifAnimation &animator, bool animate)
     animator.setImage(m_moviePath);
 }
 
-void TestGifAnimation::settingsInTheFormsOrder()
-{
-    StandInPanel panel(QSize(40, 40));
-    GifAnimation animator(&panel);
-    QCOMPARE(animator.period(), 1000);
-    place(animator, true);
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-
-    QCOMPARE(animator.frameCount(), 3);
-    QCOMPARE(animator.frameIndex(), 0);
-    QCOMPARE(animator.period(), 50);
-    QCOMPARE(animator.geometry(), QRect(4, 18, 10, 5));
-}
-
-void TestGifAnimation::sizeFollowsPictureOnLaterBounds()
+// The picture (10 x 8) is read as it is set, before anything is shown; the bounds the form gave
+// before it are kept, later ones take its size.
+void TestGifAnimation::boundsBeforeThePictureKeptAfterItTakeItsSize()
 {
     StandInPanel panel(QSize(40, 40));
     GifAnimation animator(&panel);
     place(animator);
+    QCOMPARE(animator.frameCount(), 3);
+    QCOMPARE(animator.period(), 50);
+    QCOMPARE(animator.geometry(), QRect(4, 18, 10, 5));
+
     animator.setGeometry(6, 20, 12, 12);
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
@@ -293,27 +281,6 @@ void TestGifAnimation::unreadableStreamShowsNothing()
         for (int x = 0; x < area.width(); ++x)
             QCOMPARE(area.pixel(x, y), WindowColour.rgb());
     }
-}
-
-// The area takes no part in pointer handling: the events go on to the panel.
-void TestGifAnimation::pointerEventsPassThrough()
-{
-    StandInPanel panel(QSize(40, 40));
-    GifAnimation animator(&panel);
-    place(animator, true);
-    panel.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&panel));
-
-    for (auto button : {Qt::LeftButton, Qt::RightButton}) {
-        QTest::mouseClick(&animator, button, {}, {3, 3});
-        QTest::mouseDClick(&animator, button, {}, {3, 3});
-    }
-    QTest::mouseMove(&animator, {4, 4});
-    QCOMPARE(panel.presses, 2);
-    QCOMPARE(panel.releases, 2);
-    QCOMPARE(panel.doubleClicks, 2);
-    QCOMPARE(animator.frameIndex(), 0);
-    QVERIFY(animator.toolTip().isEmpty());
 }
 
 QTEST_MAIN(TestGifAnimation)

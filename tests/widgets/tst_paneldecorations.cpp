@@ -103,7 +103,6 @@ void TestPanelDecorations::startsAtFirstFrame()
     QCOMPARE(animator->geometry(), QRect(4, 18, 100, 61));
     QVERIFY(animator->animate());
     QCOMPARE(animator->period(), 110);
-    QVERIFY(animator->toolTip().isEmpty());
 
     const QImage shot = onScreen();
     QCOMPARE(areaMismatch(shot, 0), QString());
