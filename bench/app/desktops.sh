@@ -13,7 +13,8 @@
 # launch on each desktop, are printed after the figures.
 #   bench/app/desktops.sh [BUILD_DIR] [RUNS]
 # GLIMO=path runs that program in place of the panel of BUILD_DIR; BEFORE=path adds another build
-# of the panel as a column of its own, measured in the same runs (before and after a change).
+# of the panel as a column of its own, measured in the same runs (before and after a change);
+# ALSO adds more (below).
 #
 # On desktop 1 the reference is told outright that there is no bus (DBUS_SESSION_BUS_ADDRESS
 # "disabled:"): left unset, Qt's accessibility bridge in a stock Qt program would have libdbus
@@ -34,6 +35,15 @@ declare -A command=([glimo]="$glimo" [text]="$build/bench/app/bench_barewindow t
 if [[ -n ${BEFORE:-} ]]; then
     names=(glimo before text)
     command[before]=$BEFORE
+fi
+# ALSO="name=command;name=command" adds columns of other programs (a command may begin with
+# "/usr/bin/env NAME=value"), each measured in the same runs.
+if [[ -n ${ALSO:-} ]]; then
+    IFS=';' read -ra also <<< "$ALSO"
+    for entry in "${also[@]}"; do
+        names=("${names[@]:0:${#names[@]}-1}" "${entry%%=*}" text)
+        command[${entry%%=*}]=${entry#*=}
+    done
 fi
 desktops=(none off on)
 declare -A label=([none]="no session bus" [off]="session bus, launcher, accessibility off"
