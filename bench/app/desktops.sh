@@ -30,21 +30,22 @@ source "$(dirname "$0")/../desktop.sh"
 export HOME=$work/home
 unset DBUS_SESSION_BUS_ADDRESS AT_SPI_BUS_ADDRESS
 
-names=(glimo text)
+# The reference, the bare window with text, comes last.
+names=(glimo)
 declare -A command=([glimo]="$glimo" [text]="$build/bench/app/bench_barewindow text")
-if [[ -n ${BEFORE:-} ]]; then
-    names=(glimo before text)
-    command[before]=$BEFORE
-fi
 # ALSO="name=command;name=command" adds columns of other programs (a command may begin with
-# "/usr/bin/env NAME=value"), each measured in the same runs.
+# "/usr/bin/env NAME=value"), each measured in the same runs; BEFORE=path is "before=path".
+also=()
+[[ -z ${BEFORE:-} ]] || also+=("before=$BEFORE")
 if [[ -n ${ALSO:-} ]]; then
-    IFS=';' read -ra also <<< "$ALSO"
-    for entry in "${also[@]}"; do
-        names=("${names[@]:0:${#names[@]}-1}" "${entry%%=*}" text)
-        command[${entry%%=*}]=${entry#*=}
-    done
+    IFS=';' read -ra more <<< "$ALSO"
+    also+=("${more[@]}")
 fi
+for entry in "${also[@]}"; do
+    names+=("${entry%%=*}")
+    command[${entry%%=*}]=${entry#*=}
+done
+names+=(text)
 desktops=(none off on)
 declare -A label=([none]="no session bus" [off]="session bus, launcher, accessibility off"
                   [on]="accessibility on")
