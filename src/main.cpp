@@ -39,8 +39,7 @@ int main(int argc, char *argv[])
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
 
-    Application::prepareEnvironment();
-    Application app(argc, argv);
+    Application app(argc, argv, Application::prepareEnvironment());
 
     QTranslator translator;
     installTranslation(translator);

@@ -2,6 +2,7 @@
 
 #include "apptext.h"
 #include "busgate.h"
+#include "platformchoice.h"
 #include "sessionmanagergate.h"
 #include "hintstyle.h"
 #include "silentabort.h"
@@ -9,6 +10,7 @@
 #include <QImageReader>
 #include <QMessageBox>
 #include <QStyle>
+#include <QScreen>
 #include <QToolTip>
 #include <QWindow>
 
@@ -17,6 +19,11 @@
 #include <typeinfo>
 
 #include <cxxabi.h>
+
+#ifdef GLIMO_LAYER_SHELL
+#include "compositorprobe.h"
+#include "layerplacement.h"
+#endif
 
 namespace {
 
@@ -78,14 +85,31 @@ QByteArray requestedPlatform()
 
 } // namespace
 
-void Application::prepareEnvironment()
+PlatformChoice::Platform Application::prepareEnvironment()
 {
-    // A healthy bus or session manager answers everything asked within a few milliseconds; one
-    // that has not answered in this time is treated as absent for this run, and the panel starts
-    // without it. Both are asked at once, by one deadline.
+    // A healthy bus, session manager or compositor answers everything asked within a few
+    // milliseconds; one that has not answered in this time is treated as absent for this run,
+    // and the panel starts without it. All are asked by one deadline, the buses on a thread of
+    // their own beside the others.
     constexpr std::chrono::milliseconds Budget(100);
     const auto deadline = std::chrono::steady_clock::now() + Budget;
     BusGate buses(deadline);
+
+#ifdef GLIMO_LAYER_SHELL
+    constexpr bool layerShellBuilt = true;
+#else
+    constexpr bool layerShellBuilt = false;
+#endif
+    const PlatformChoice choice({requestedPlatform(), !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"),
+                                 !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"), !qEnvironmentVariableIsEmpty("DISPLAY"),
+                                 layerShellBuilt});
+    PlatformChoice::Compositor compositor;
+#ifdef GLIMO_LAYER_SHELL
+    if (choice.asksCompositor())
+        compositor = CompositorProbe::ask(CompositorProbe::environmentSocket(), deadline);
+#endif
+    const PlatformChoice::Platform platform = choice.choose(compositor);
+
     const bool managerAnswers = SessionManagerGate::environmentAnswers(deadline);
     buses.apply();
     if (!managerAnswers)
@@ -101,22 +125,30 @@ void Application::prepareEnvironment()
         qunsetenv(name);
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 
-    // Placement and the always-on-top band need X11; on Wayland that is XWayland. Another
-    // platform named outright (offscreen, say) is left alone.
-    const QByteArray platform = requestedPlatform();
-    if (platform.isEmpty() || platform == "xcb" || platform.startsWith("wayland")) {
+    switch (platform) {
+    case PlatformChoice::Platform::LayerShell:
+        if (requestedPlatform().isEmpty())
+            qputenv("QT_QPA_PLATFORM", "wayland");
+        break;
+    case PlatformChoice::Platform::X11:
         // Without a display, xcb fails to connect and the start-up error gives this cause.
         if (qEnvironmentVariableIsEmpty("DISPLAY")) {
             knownStartupCause() = QStringLiteral("The panel needs an X11 display and DISPLAY is not set "
                                                  "(on a Wayland desktop, XWayland provides one)");
         }
-        if (platform != "xcb")
+        if (requestedPlatform() != "xcb")
             qputenv("QT_QPA_PLATFORM", "xcb");
+        break;
+    case PlatformChoice::Platform::Wayland:
+    case PlatformChoice::Platform::AsRequested:
+        break;
     }
     qInstallMessageHandler(startupMessageHandler);
+    return platform;
 }
 
-Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+Application::Application(int &argc, char **argv, PlatformChoice::Platform platform)
+    : QApplication(argc, argv), m_platform(platform)
 {
     // Who the program is, for Qt, the session manager and task bars: the desktop entry's name
     // matches the X11 class hint and the Wayland app id.
@@ -139,8 +171,26 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 void Application::setMainWindow(QWidget *window)
 {
     m_mainWindow = window;
-    if (window)
-        window->setWindowTitle(applicationDisplayName());
+    if (!window)
+        return;
+    window->setWindowTitle(applicationDisplayName());
+#ifdef GLIMO_LAYER_SHELL
+    if (m_platform == PlatformChoice::Platform::LayerShell && platformName() == QLatin1String("wayland")) {
+        const QScreen *screen = primaryScreen();
+        m_layerPlacement = new LayerPlacement(window, window->pos() - (screen ? screen->geometry().topLeft() : QPoint()));
+    }
+#endif
+}
+
+void Application::keepAboveWindows(QWindow *window, bool above)
+{
+#ifdef GLIMO_LAYER_SHELL
+    if (m_layerPlacement) {
+        m_layerPlacement->setAboveWindows(above);
+        return;
+    }
+#endif
+    window->setFlag(Qt::WindowStaysOnTopHint, above);
 }
 
 QIcon Application::mainIcon(const QString &path)
@@ -172,13 +222,13 @@ void Application::showException(const QString &message)
     QWidget *owner = m_mainWindow;
     QWindow *panel = owner && owner->isVisible() ? owner->windowHandle() : nullptr;
     if (panel)
-        panel->setFlag(Qt::WindowStaysOnTopHint, false);
+        keepAboveWindows(panel, false);
     QMessageBox box(QMessageBox::Critical, applicationDisplayName(), AppText::messageText(message), QMessageBox::Ok,
                     owner);
     box.setWindowTitle(applicationDisplayName());
     box.exec();
     if (panel)
-        panel->setFlag(Qt::WindowStaysOnTopHint, true);
+        keepAboveWindows(panel, true);
 }
 
 void Application::reportStartupError(const std::exception &error)

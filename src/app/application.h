@@ -1,9 +1,13 @@
 #pragma once
 
+#include "platformchoice.h"
+
 #include <QApplication>
 #include <QPointer>
 
 #include <exception>
+
+class LayerPlacement;
 
 // The application object: title, icon, hint timing, and error reporting.
 class Application : public QApplication
@@ -11,15 +15,17 @@ class Application : public QApplication
     Q_OBJECT
 
 public:
-    // Call before constructing the application: sets up the environment the panel needs (X11,
-    // through XWayland on Wayland; none of Qt's scaling), and until the application object
-    // stands, reports a fatal platform error (no X11 display, no platform plugin) as a start-up
-    // error instead of aborting.
-    static void prepareEnvironment();
+    // Call before constructing the application: sets up the environment the panel needs (a
+    // layer surface where the Wayland compositor offers one, else X11, through XWayland on
+    // Wayland; none of Qt's scaling), and until the application object stands, reports a fatal
+    // platform error (no X11 display, no platform plugin) as a start-up error instead of
+    // aborting. Returns the platform chosen, for the application object.
+    static PlatformChoice::Platform prepareEnvironment();
 
-    Application(int &argc, char **argv);
+    Application(int &argc, char **argv, PlatformChoice::Platform platform = PlatformChoice::Platform::X11);
 
-    // The window an error box belongs to; it takes the application's title.
+    // The window an error box belongs to; it takes the application's title and, on a layer
+    // surface, its place. Call before the window is first shown.
     void setMainWindow(QWidget *window);
 
     static QIcon mainIcon(const QString &path = QStringLiteral(":/icon/glimo.png"));
@@ -32,5 +38,10 @@ public:
     void reportStartupError(const std::exception &error);
 
 private:
+    // Above ordinary windows, or not, whatever the platform.
+    void keepAboveWindows(QWindow *window, bool above);
+
+    PlatformChoice::Platform m_platform;
     QPointer<QWidget> m_mainWindow;
+    LayerPlacement *m_layerPlacement = nullptr; // a child of the main window
 };

@@ -1,0 +1,34 @@
+#include "platformchoice.h"
+
+namespace {
+
+bool isWayland(const QByteArray &platform)
+{
+    return platform.startsWith("wayland");
+}
+
+} // namespace
+
+bool PlatformChoice::asksCompositor() const
+{
+    const QByteArray &requested = m_session.requested;
+    return m_session.layerShellBuilt && m_session.waylandDisplay && !m_session.waylandSocket
+           && (requested.isEmpty() || isWayland(requested));
+}
+
+PlatformChoice::Platform PlatformChoice::choose(const Compositor &compositor) const
+{
+    const QByteArray &requested = m_session.requested;
+    if (!requested.isEmpty() && requested != "xcb" && !isWayland(requested))
+        return Platform::AsRequested;
+    const bool layerSurface = asksCompositor() && compositor.answered && compositor.layerShell;
+    if (isWayland(requested))
+        return layerSurface ? Platform::LayerShell : Platform::Wayland;
+    if (requested == "xcb")
+        return Platform::X11;
+    // KWin keeps an XWayland window above and gives it a task-bar entry, which a layer surface
+    // would not have.
+    if (layerSurface && !(compositor.kwin && m_session.x11Display))
+        return Platform::LayerShell;
+    return Platform::X11;
+}
