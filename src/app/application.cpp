@@ -127,8 +127,9 @@ PlatformChoice::Platform Application::prepareEnvironment()
 
     switch (platform) {
     case PlatformChoice::Platform::LayerShell:
-        if (requestedPlatform().isEmpty())
-            qputenv("QT_QPA_PLATFORM", "wayland");
+        // Should Qt's Wayland platform be missing, X11 as everywhere else.
+        if (!requestedPlatform().startsWith("wayland"))
+            qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "wayland;xcb");
         break;
     case PlatformChoice::Platform::X11:
         // Without a display, xcb fails to connect and the start-up error gives this cause.
@@ -139,7 +140,6 @@ PlatformChoice::Platform Application::prepareEnvironment()
         if (requestedPlatform() != "xcb")
             qputenv("QT_QPA_PLATFORM", "xcb");
         break;
-    case PlatformChoice::Platform::Wayland:
     case PlatformChoice::Platform::AsRequested:
         break;
     }

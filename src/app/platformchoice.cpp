@@ -22,13 +22,11 @@ PlatformChoice::Platform PlatformChoice::choose(const Compositor &compositor) co
     if (!requested.isEmpty() && requested != "xcb" && !isWayland(requested))
         return Platform::AsRequested;
     const bool layerSurface = asksCompositor() && compositor.answered && compositor.layerShell;
-    if (isWayland(requested))
-        return layerSurface ? Platform::LayerShell : Platform::Wayland;
-    if (requested == "xcb")
+    if (requested == "xcb" || !layerSurface)
         return Platform::X11;
+    if (isWayland(requested))
+        return Platform::LayerShell;
     // KWin keeps an XWayland window above and gives it a task-bar entry, which a layer surface
     // would not have.
-    if (layerSurface && !(compositor.kwin && m_session.x11Display))
-        return Platform::LayerShell;
-    return Platform::X11;
+    return compositor.kwin && m_session.x11Display ? Platform::X11 : Platform::LayerShell;
 }

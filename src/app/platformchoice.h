@@ -5,7 +5,9 @@
 // Which of Qt's platforms the panel runs on, decided before the application object exists.
 // Placement and the always-on-top band need either X11 (on Wayland, XWayland) or a compositor
 // that offers layer surfaces; Qt alone would take Wayland whenever WAYLAND_DISPLAY is set and
-// end up with an ordinary window that the compositor places where it likes.
+// end up with an ordinary window that the compositor places where it likes. So Wayland, even
+// named in QT_QPA_PLATFORM, means a layer surface where there is one and XWayland where not; xcb
+// named is always xcb.
 class PlatformChoice
 {
 public:
@@ -29,7 +31,6 @@ public:
     enum class Platform {
         AsRequested, // an explicit QT_QPA_PLATFORM other than xcb or Wayland, left alone
         X11,         // xcb, through XWayland on Wayland
-        Wayland,     // Wayland named outright, no layer surface to be had
         LayerShell,  // Wayland, the panel a layer surface
     };
 
