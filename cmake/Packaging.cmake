@@ -27,6 +27,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libpulse is opened at run time, so the library scan does not see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${GLIMO_FONT_PACKAGE}, libpulse0")
+# Qt's Wayland platform is a plugin, which the library scan does not see either; Qt itself only
+# recommends it.
+if(GLIMO_LAYER_SHELL)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-wayland")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 

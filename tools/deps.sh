@@ -2,7 +2,8 @@
 # Installs the Debian packages that are missing for building (and, with "test", for testing;
 # with "sanitize", for the sanitizer build and its fuzz targets too; with "bench", for the
 # benchmarks; with "package", for making and checking the Debian package). Every name here
-# exists on Debian 12 and on Debian 13.
+# exists on Debian 12 and on Debian 13, but for the layer-shell ones, asked for only on 13 and
+# later (Debian 12 has only Qt 5's build of the library).
 set -euo pipefail
 
 # The panel's face comes from fonts-liberation2; the package depends on it too (cmake/Packaging.cmake).
@@ -11,10 +12,19 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxkbcommon-dev qt6-tools-dev qt6-l10n-tools libdbus-1-dev libxcb1-dev
           libpulse-dev libgif-dev fonts-liberation2)
 checkers=(desktop-file-utils appstream)
+# The panel as a layer surface on Wayland: Qt 6's layer-shell library and Qt's Wayland platform;
+# the tests run it under a headless sway and take screenshots with grim.
+release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+if [[ -z $release || ${release%%.*} -ge 13 ]]; then
+    packages+=(liblayershellqtinterface-dev qt6-wayland libwayland-dev)
+    wayland_tests=(sway grim)
+else
+    wayland_tests=()
+fi
 case "${1:-}" in
 test|sanitize|bench)
     packages+=(libx11-dev libsm-dev xvfb openbox xdotool wmctrl x11-utils x11-xserver-utils
-               pulseaudio pulseaudio-utils dbus-daemon at-spi2-core "${checkers[@]}")
+               pulseaudio pulseaudio-utils dbus-daemon at-spi2-core "${checkers[@]}" "${wayland_tests[@]}")
     # libdbus's autolaunch (dbus-launch): the tests check that the panel never starts a bus.
     packages+=(dbus-x11)
     case $1 in
