@@ -1,0 +1,412 @@
+#include "childprocess.h"
+#include "clipsamples.h"
+#include "desktop.h"
+#include "heardclip.h"
+#include "pulseserver.h"
+#include "swaysession.h"
+#include "testtime.h"
+#include "virtualinput.h"
+
+#include <QtTest>
+
+// The running panel as a layer surface of a private headless sway: where it is drawn, what it
+// stays above, the pointer and keyboard heard on the sound server, its end, and the output it
+// stands on going away and another coming.
+class TestPanelLayerShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void drawnInPlaceAboveOtherWindows();
+    void faceClickIsHeard_data();
+    void faceClickIsHeard();
+    void keysAfterAClickAreHeard();
+    void exitButtonEndsWithCodeZero_data();
+    void exitButtonEndsWithCodeZero();
+    void comesBackOnANewOutput_data();
+    void comesBackOnANewOutput();
+
+private:
+    using Panel = HelperProcess;
+
+    // Starts the program with the pointer away from the panel and waits until the panel is drawn
+    // on the output; null with *error set.
+    Panel launch(QString *error);
+    // Whether the output's picture shows the panel at its place, its frame and faces; *why says
+    // what differs when not.
+    static bool showsPanel(const QImage &screen, QString *why);
+    // Waits until the output shows the panel; *why says what the last picture showed otherwise.
+    bool waitForPanel(const QString &output, QString *why);
+    bool click(QPoint panelPoint) { return m_sway.click(Desktop::onScreen(panelPoint)); }
+    bool type(const QStringList &keys);
+    qsizetype waitForSound(qsizetype from, int timeoutMs);
+    // The laugh of the given face heard whole and alone from sample `from` on.
+    void verifyHeard(qsizetype from, int clip);
+    // What a test that waited in vain for the program reports: whether it and sway run, its
+    // standard error and every thread's stack.
+    QString diagnosis(QProcess &panel);
+
+    SwaySession m_sway;
+    PulseServer m_pulse;
+    VirtualInput m_input;
+    QString m_program;
+    QString m_output;
+};
+
+namespace {
+
+// The panel's background, away from the buttons, the picture and the credit line.
+constexpr QPoint Background{125, 80};
+
+QString panelErrors(QProcess &panel)
+{
+    return QString::fromLocal8Bit(panel.readAllStandardError());
+}
+
+} // namespace
+
+void TestPanelLayerShell::initTestCase()
+{
+    m_program = qEnvironmentVariable("GLIMO_PROGRAM");
+    QVERIFY2(QFileInfo(m_program).isExecutable(),
+             qPrintable(QStringLiteral("GLIMO_PROGRAM must name the built program (now \"%1\")").arg(m_program)));
+    QString error;
+    QVERIFY2(m_sway.start(&error), qPrintable(error));
+    QVERIFY2(m_pulse.start(), qPrintable(m_pulse.errorString()));
+    QVERIFY2(m_input.start(m_sway.environment(), &error), qPrintable(error));
+    m_output = m_sway.outputs().value(0);
+    for (int n = 1; n <= 5; ++n)
+        QVERIFY2(!ClipSamples::heardPart(ClipSamples::of(n)).isEmpty(), qPrintable(QStringLiteral("clip %1 unreadable").arg(n)));
+}
+
+TestPanelLayerShell::Panel TestPanelLayerShell::launch(QString *error)
+{
+    // Sway draws the cursor into the output's picture: it is kept off the panel's pixels.
+    if (!m_sway.movePointer({1200, 700})) {
+        *error = QStringLiteral("sway did not move the cursor");
+        return nullptr;
+    }
+    QProcessEnvironment environment = m_sway.environment();
+    const QProcessEnvironment pulse = m_pulse.clientEnvironment();
+    for (const QString &name : {QStringLiteral("PULSE_SERVER"), QStringLiteral("PULSE_CLIENTCONFIG")})
+        environment.insert(name, pulse.value(name));
+    Panel panel(new QProcess);
+    panel->setProcessEnvironment(environment);
+    panel->setStandardOutputFile(QProcess::nullDevice());
+    setDiesWithTest(*panel);
+    panel->start(m_program, {});
+    if (!panel->waitForStarted(TestTime::ms(10000))) {
+        *error = QStringLiteral("cannot run %1: %2").arg(m_program, panel->errorString());
+        return nullptr;
+    }
+    QString why;
+    if (!waitForPanel(m_output, &why)) {
+        *error = QStringLiteral("the panel was not drawn at %1,%2 within 10 s: %3\n%4")
+                     .arg(Desktop::PanelRect.x())
+                     .arg(Desktop::PanelRect.y())
+                     .arg(why, diagnosis(*panel));
+        return nullptr;
+    }
+    return panel;
+}
+
+bool TestPanelLayerShell::showsPanel(const QImage &screen, QString *why)
+{
+    const QPoint origin = Desktop::PanelRect.topLeft();
+    const auto at = [&](int x, int y) { return QColor(screen.pixel(origin + QPoint(x, y))); };
+    const auto name = [](const QColor &colour) { return colour.name(); };
+    const QColor panelColour(Desktop::PanelColour);
+    if (at(2, 2) != panelColour || at(Background.x(), Background.y()) != panelColour) {
+        *why = QStringLiteral("the panel's colour is not at 2,2 and %1,%2 of it (%3 and %4 there)")
+                   .arg(Background.x())
+                   .arg(Background.y())
+                   .arg(name(at(2, 2)), name(at(Background.x(), Background.y())));
+        return false;
+    }
+    // The ridge: a light line outside a dark one at the top and left, the other way round at the
+    // right and bottom; its corners put the panel on the pixel.
+    const QColor light = at(0, 0);
+    const QColor dark = at(1, 1);
+    const bool ridge = light != panelColour && dark != panelColour && qGray(light.rgb()) > qGray(dark.rgb())
+                       && at(68, 0) == light && at(0, 48) == light && at(136, 95) == light && at(137, 96) == dark
+                       && at(137, 48) == dark && at(68, 96) == dark && at(137, 0) == panelColour
+                       && at(0, 96) == panelColour;
+    if (!ridge) {
+        *why = QStringLiteral("no frame on the panel's edge: %1 at its corner, %2 inside it, %3 at its far corner")
+                   .arg(name(light), name(dark), name(at(137, 96)));
+        return false;
+    }
+    const QColor face = at(Desktop::Buttons[0].x() + 2, Desktop::Buttons[0].y() + 19);
+    for (const QRect &button : Desktop::Buttons) {
+        if (at(button.x() + 2, button.y() + 19) != face || face == panelColour) {
+            *why = QStringLiteral("no face colour on the button at %1,%2 of the panel").arg(button.x()).arg(button.y());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TestPanelLayerShell::waitForPanel(const QString &output, QString *why)
+{
+    QImage screen;
+    const auto shown = [&] {
+        screen = m_sway.screenshot(output, why);
+        return !screen.isNull() && showsPanel(screen, why);
+    };
+    if (QTest::qWaitFor(shown, TestTime::ms(10000)))
+        return true;
+    if (screen.isNull())
+        return false;
+    // What stands out from the output's background near the panel's place, and the picture kept.
+    const QRect near(400, 0, 480, 300);
+    const QRgb background = screen.pixel(screen.width() - 1, screen.height() - 1);
+    QRect drawn;
+    for (int y = near.top(); y <= near.bottom(); ++y) {
+        for (int x = near.left(); x <= near.right(); ++x) {
+            if (screen.pixel(x, y) != background)
+                drawn |= QRect(x, y, 1, 1);
+        }
+    }
+    const QString path = QDir::temp().filePath(QStringLiteral("tst_panellayershell-%1.png").arg(QCoreApplication::applicationPid()));
+    *why += QStringLiteral("; around its place, pixels other than the background (%1) cover %2,%3 %4x%5; the output is %6 (%7)")
+                .arg(QColor(background).name())
+                .arg(drawn.x())
+                .arg(drawn.y())
+                .arg(drawn.width())
+                .arg(drawn.height())
+                .arg(screen.save(path) ? QStringLiteral("saved as ") + path : QStringLiteral("not saved"))
+                .arg(output);
+    return false;
+}
+
+bool TestPanelLayerShell::type(const QStringList &keys)
+{
+    QString error;
+    if (m_input.type(keys, &error))
+        return true;
+    qWarning("%s", qPrintable(error));
+    return false;
+}
+
+qsizetype TestPanelLayerShell::waitForSound(qsizetype from, int timeoutMs)
+{
+    qsizetype first = -1;
+    const auto heard = [&] { return (first = PulseServer::firstSound(m_pulse.recording(), from)) >= 0; };
+    return QTest::qWaitFor(heard, TestTime::ms(timeoutMs)) ? first : -1;
+}
+
+void TestPanelLayerShell::verifyHeard(qsizetype from, int clip)
+{
+    QVERIFY2(waitForSound(from, 2000) >= 0, "no sound within 2 s");
+    // The clip's end, and 300 ms of silence after it.
+    m_pulse.waitForSoundToEnd(m_pulse.sinkRate() * 3 / 10);
+    const HeardClip heard = HeardClip::alone(m_pulse.recording().mid(from), ClipSamples::of(clip));
+    QVERIFY2(heard.found(), qPrintable(heard.seen()));
+}
+
+QString TestPanelLayerShell::diagnosis(QProcess &panel)
+{
+    QStringList lines;
+    const bool running = panel.state() != QProcess::NotRunning;
+    lines << (running ? QStringLiteral("the program runs (pid %1)").arg(panel.processId())
+                      : QStringLiteral("the program has ended with code %1").arg(panel.exitCode()));
+    lines << (m_sway.runs() ? QStringLiteral("sway runs") : QStringLiteral("sway has ended; its log:\n") + m_sway.log());
+    lines << QStringLiteral("its standard error:\n") + panelErrors(panel);
+    if (running) {
+        QProcess gdb;
+        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(panel.processId()), QStringLiteral("-batch"),
+                                         QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30")});
+        if (!gdb.waitForFinished(TestTime::ms(30000)))
+            gdb.kill();
+        gdb.waitForFinished(1000);
+        const QString stacks = QString::fromLocal8Bit(gdb.readAllStandardOutput());
+        lines << (stacks.isEmpty() ? QStringLiteral("no stacks (gdb: %1)").arg(gdb.errorString())
+                                   : QStringLiteral("its threads:\n") + stacks);
+    }
+    return lines.join(u'\n');
+}
+
+// The panel at 573,31 of the output, with its frame and faces; an ordinary window of another
+// program over that place (sway tiles it over the whole output) leaves it drawn, and shows round
+// it.
+void TestPanelLayerShell::drawnInPlaceAboveOtherWindows()
+{
+    QString error;
+    auto panel = launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+
+    const QColor cover(0xff, 0x00, 0xff);
+    HelperProcess window(new QProcess);
+    QProcessEnvironment environment = m_sway.environment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    window->setProcessEnvironment(environment);
+    setDiesWithTest(*window);
+    window->start(QStringLiteral(GLIMO_COLOURWINDOW), {cover.name()});
+    const QRect around = Desktop::PanelRect.adjusted(-1, -1, 1, 1);
+    const QList<QPoint> edges{around.topLeft(), around.bottomRight(), QPoint(around.left(), 79), QPoint(around.right(), 31),
+                              QPoint(640, around.bottom())};
+    QImage screen;
+    const auto covered = [&] {
+        screen = m_sway.screenshot(m_output, &error);
+        return !screen.isNull()
+               && std::all_of(edges.begin(), edges.end(), [&](QPoint p) { return QColor(screen.pixel(p)) == cover; });
+    };
+    QVERIFY2(QTest::qWaitFor(covered, TestTime::ms(10000)),
+             qPrintable(QStringLiteral("the other window does not show round the panel: %1")
+                            .arg(screen.isNull() ? error : QColor(screen.pixel(around.topLeft())).name())));
+    QString why;
+    QVERIFY2(showsPanel(screen, &why), qPrintable(why));
+    QVERIFY(panel->state() == QProcess::Running);
+}
+
+void TestPanelLayerShell::faceClickIsHeard_data()
+{
+    QTest::addColumn<int>("face");
+    for (int n = 1; n <= 5; ++n)
+        QTest::addRow("face %d", n) << n;
+}
+
+void TestPanelLayerShell::faceClickIsHeard()
+{
+    QFETCH(int, face);
+
+    QString error;
+    auto panel = launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+    QVERIFY2(m_pulse.startRecording(), qPrintable(m_pulse.errorString()));
+    const qsizetype before = m_pulse.recording().size();
+
+    QVERIFY(click(Desktop::Buttons[face - 1].center()));
+    verifyHeard(before, face);
+    m_pulse.stopRecording();
+}
+
+// A click on the panel's background activates it, with the focus on the first face: Tab moves
+// it to the second, whose laugh Space plays.
+void TestPanelLayerShell::keysAfterAClickAreHeard()
+{
+    QString error;
+    auto panel = launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+    QVERIFY2(m_pulse.startRecording(), qPrintable(m_pulse.errorString()));
+    const qsizetype before = m_pulse.recording().size();
+
+    QVERIFY(click(Background));
+    QVERIFY(type({QStringLiteral("Tab"), QStringLiteral("space")}));
+    verifyHeard(before, 2);
+    m_pulse.stopRecording();
+}
+
+void TestPanelLayerShell::exitButtonEndsWithCodeZero_data()
+{
+    QTest::addColumn<bool>("laughFromSpace");
+    QTest::addColumn<bool>("fromKeyboard");
+
+    QTest::newRow("clicked") << false << false;
+    QTest::newRow("clicked while a laugh from Space plays") << true << false;
+    QTest::newRow("Shift+Tab, Space while a laugh from Space plays") << true << true;
+}
+
+// The program ends within a bounded time, and a program that does not is shown as it hangs. The
+// laugh from Space is had in several runs: an end that hangs now and then shows in one of them.
+void TestPanelLayerShell::exitButtonEndsWithCodeZero()
+{
+    QFETCH(bool, laughFromSpace);
+    QFETCH(bool, fromKeyboard);
+
+    const int runs = laughFromSpace ? 4 : 1;
+    for (int run = 1; run <= runs; ++run) {
+        const QString which = QStringLiteral("run %1 of %2").arg(run).arg(runs);
+        QString error;
+        auto panel = launch(&error);
+        QVERIFY2(panel, qPrintable(which + QStringLiteral(": ") + error));
+        if (laughFromSpace) {
+            QVERIFY2(m_pulse.startRecording(), qPrintable(m_pulse.errorString()));
+            const qsizetype before = m_pulse.recording().size();
+            QVERIFY(click(Background));
+            QVERIFY(type({QStringLiteral("space")}));
+            QVERIFY2(waitForSound(before, 2000) >= 0, qPrintable(which + QStringLiteral(": no laugh within 2 s of Space")));
+        }
+        if (fromKeyboard)
+            QVERIFY(type({QStringLiteral("shift+Tab"), QStringLiteral("space")}));
+        else
+            QVERIFY(click(Desktop::Buttons[5].center()));
+
+        const bool ended = panel->waitForFinished(TestTime::ms(5000));
+        if (laughFromSpace)
+            m_pulse.stopRecording();
+        QVERIFY2(ended, qPrintable(which + QStringLiteral(": the program did not end within 5 s\n") + diagnosis(*panel)));
+        QVERIFY2(panel->exitStatus() == QProcess::NormalExit && panel->exitCode() == 0,
+                 qPrintable(QStringLiteral("%1: %2 with code %3; its standard error:\n%4")
+                                .arg(which, panel->exitStatus() == QProcess::NormalExit ? QStringLiteral("ended")
+                                                                                        : QStringLiteral("crashed"))
+                                .arg(panel->exitCode())
+                                .arg(panelErrors(*panel))));
+    }
+}
+
+void TestPanelLayerShell::comesBackOnANewOutput_data()
+{
+    QTest::addColumn<bool>("newOneFirst");
+
+    QTest::newRow("output unplugged, then a new one") << false;
+    QTest::newRow("new output, then the old one unplugged") << true;
+}
+
+// The panel stands again at its place on the output that takes the old one's place, drawn and
+// heard, instead of vanishing or ending with its output.
+void TestPanelLayerShell::comesBackOnANewOutput()
+{
+    QFETCH(bool, newOneFirst);
+
+    QString error;
+    auto panel = launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+
+    const QString old = m_output;
+    const QStringList before = m_sway.outputs();
+    QByteArray answer;
+    const auto unplug = [&] {
+        return m_sway.message({QStringLiteral("output"), old, QStringLiteral("unplug")}, &answer)
+               && QTest::qWaitFor([&] { return !m_sway.outputs().contains(old); }, TestTime::ms(5000));
+    };
+    const auto create = [&] {
+        const auto added = [&] {
+            const QStringList now = m_sway.outputs();
+            return std::any_of(now.begin(), now.end(), [&](const QString &name) { return !before.contains(name); });
+        };
+        return m_sway.message({QStringLiteral("create_output")}, &answer) && QTest::qWaitFor(added, TestTime::ms(5000));
+    };
+    const auto seen = [&] {
+        return QStringLiteral("sway answered %1; its outputs now: %2")
+            .arg(QString::fromLocal8Bit(answer.simplified()), m_sway.outputs().join(u' '));
+    };
+    if (newOneFirst) {
+        QVERIFY2(create(), qPrintable(seen()));
+        QVERIFY2(unplug(), qPrintable(seen()));
+    } else {
+        QVERIFY2(unplug(), qPrintable(seen()));
+        // Time for a program that ends with its output to do so.
+        QTest::qWait(500);
+        QVERIFY2(panel->state() == QProcess::Running,
+                 qPrintable(QStringLiteral("the program ended with its output\n") + diagnosis(*panel)));
+        QVERIFY2(create(), qPrintable(seen()));
+    }
+    const QStringList after = m_sway.outputs();
+    QCOMPARE(after.size(), 1);
+    m_output = after.first();
+
+    QString why;
+    QVERIFY2(waitForPanel(m_output, &why),
+             qPrintable(QStringLiteral("not drawn on %1: %2\n%3").arg(m_output, why, diagnosis(*panel))));
+    QVERIFY2(m_pulse.startRecording(), qPrintable(m_pulse.errorString()));
+    const qsizetype from = m_pulse.recording().size();
+    QVERIFY(click(Desktop::Buttons[2].center()));
+    verifyHeard(from, 3);
+    m_pulse.stopRecording();
+}
+
+QTEST_GUILESS_MAIN(TestPanelLayerShell)
+#include "tst_panellayershell.moc"
