@@ -6,6 +6,8 @@
 #include "swaysession.h"
 #include "testtime.h"
 #include "virtualinput.h"
+#include "westonsession.h"
+#include "xconnection.h"
 
 #include <QtTest>
 
@@ -27,12 +29,14 @@ private slots:
     void exitButtonEndsWithCodeZero();
     void comesBackOnANewOutput_data();
     void comesBackOnANewOutput();
+    void xwaylandWithoutLayerSurfaces();
 
 private:
     using Panel = HelperProcess;
 
     // Starts the program with the pointer away from the panel and waits until the panel is drawn
     // on the output; null with *error set.
+    Panel start(const QProcessEnvironment &environment, QString *error);
     Panel launch(QString *error);
     // Whether the output's picture shows the panel at its place, its frame and faces; *why says
     // what differs when not.
@@ -44,9 +48,9 @@ private:
     qsizetype waitForSound(qsizetype from, int timeoutMs);
     // The laugh of the given face heard whole and alone from sample `from` on.
     void verifyHeard(qsizetype from, int clip);
-    // What a test that waited in vain for the program reports: whether it and sway run, its
-    // standard error and every thread's stack.
-    QString diagnosis(QProcess &panel);
+    // What a test that waited in vain for the program reports: whether it and the compositor
+    // (sway unless told) run, its standard error and every thread's stack.
+    QString diagnosis(QProcess &panel, const QString &compositor = QString());
 
     SwaySession m_sway;
     PulseServer m_pulse;
@@ -81,6 +85,20 @@ void TestPanelLayerShell::initTestCase()
         QVERIFY2(!ClipSamples::heardPart(ClipSamples::of(n)).isEmpty(), qPrintable(QStringLiteral("clip %1 unreadable").arg(n)));
 }
 
+TestPanelLayerShell::Panel TestPanelLayerShell::start(const QProcessEnvironment &environment, QString *error)
+{
+    Panel panel(new QProcess);
+    panel->setProcessEnvironment(environment);
+    panel->setStandardOutputFile(QProcess::nullDevice());
+    setDiesWithTest(*panel);
+    panel->start(m_program, {});
+    if (!panel->waitForStarted(TestTime::ms(10000))) {
+        *error = QStringLiteral("cannot run %1: %2").arg(m_program, panel->errorString());
+        return nullptr;
+    }
+    return panel;
+}
+
 TestPanelLayerShell::Panel TestPanelLayerShell::launch(QString *error)
 {
     // Sway draws the cursor into the output's picture: it is kept off the panel's pixels.
@@ -92,15 +110,9 @@ TestPanelLayerShell::Panel TestPanelLayerShell::launch(QString *error)
     const QProcessEnvironment pulse = m_pulse.clientEnvironment();
     for (const QString &name : {QStringLiteral("PULSE_SERVER"), QStringLiteral("PULSE_CLIENTCONFIG")})
         environment.insert(name, pulse.value(name));
-    Panel panel(new QProcess);
-    panel->setProcessEnvironment(environment);
-    panel->setStandardOutputFile(QProcess::nullDevice());
-    setDiesWithTest(*panel);
-    panel->start(m_program, {});
-    if (!panel->waitForStarted(TestTime::ms(10000))) {
-        *error = QStringLiteral("cannot run %1: %2").arg(m_program, panel->errorString());
+    Panel panel = start(environment, error);
+    if (!panel)
         return nullptr;
-    }
     QString why;
     if (!waitForPanel(m_output, &why)) {
         *error = QStringLiteral("the panel was not drawn at %1,%2 within 10 s: %3\n%4")
@@ -206,13 +218,16 @@ void TestPanelLayerShell::verifyHeard(qsizetype from, int clip)
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
 }
 
-QString TestPanelLayerShell::diagnosis(QProcess &panel)
+QString TestPanelLayerShell::diagnosis(QProcess &panel, const QString &compositor)
 {
     QStringList lines;
     const bool running = panel.state() != QProcess::NotRunning;
     lines << (running ? QStringLiteral("the program runs (pid %1)").arg(panel.processId())
                       : QStringLiteral("the program has ended with code %1").arg(panel.exitCode()));
-    lines << (m_sway.runs() ? QStringLiteral("sway runs") : QStringLiteral("sway has ended; its log:\n") + m_sway.log());
+    if (!compositor.isEmpty())
+        lines << compositor;
+    else
+        lines << (m_sway.runs() ? QStringLiteral("sway runs") : QStringLiteral("sway has ended; its log:\n") + m_sway.log());
     lines << QStringLiteral("its standard error:\n") + panelErrors(panel);
     if (running) {
         QProcess gdb;
@@ -406,6 +421,43 @@ void TestPanelLayerShell::comesBackOnANewOutput()
     QVERIFY(click(Desktop::Buttons[2].center()));
     verifyHeard(from, 3);
     m_pulse.stopRecording();
+}
+
+// Where the compositor offers no layer surfaces (weston), the panel is an X11 window of its
+// XWayland, at its place.
+void TestPanelLayerShell::xwaylandWithoutLayerSurfaces()
+{
+    WestonSession weston;
+    QString error;
+    QVERIFY2(weston.start(&error), qPrintable(error));
+    Panel panel = start(weston.environment(), &error);
+    QVERIFY2(panel, qPrintable(error));
+    XConnection x(weston.display());
+    QVERIFY2(x.isConnected(), qPrintable(QStringLiteral("cannot connect to XWayland at %1; weston's log:\n%2").arg(weston.display(), weston.log())));
+
+    // Weston lists no clients on the root: its windows are looked for in the whole tree.
+    static const QRegularExpression windowId(QStringLiteral("^\\s*0x([0-9a-f]+) "), QRegularExpression::MultilineOption);
+    xcb_window_t window = 0;
+    const auto shown = [&] {
+        QByteArray tree;
+        if (!weston.run({QStringLiteral("xwininfo"), QStringLiteral("-root"), QStringLiteral("-tree")}, &tree))
+            return false;
+        for (const QRegularExpressionMatch &match : windowId.globalMatch(QString::fromLatin1(tree))) {
+            const xcb_window_t candidate = match.captured(1).toUInt(nullptr, 16);
+            if (x.values(candidate, "_NET_WM_PID") == QList<quint32>{quint32(panel->processId())} && x.isViewable(candidate)) {
+                window = candidate;
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto westonState = [&] {
+        return weston.runs() ? QStringLiteral("weston runs") : QStringLiteral("weston has ended; its log:\n") + weston.log();
+    };
+    QVERIFY2(QTest::qWaitFor(shown, TestTime::ms(10000)),
+             qPrintable(QStringLiteral("no X11 window of the program on %1 within 10 s\n%2")
+                            .arg(weston.display(), diagnosis(*panel, westonState()))));
+    QTRY_COMPARE_WITH_TIMEOUT(x.geometry(window), Desktop::PanelRect, TestTime::ms(2000));
 }
 
 QTEST_GUILESS_MAIN(TestPanelLayerShell)
