@@ -70,5 +70,8 @@ int main(int argc, char *argv[])
     const int code = app.exec();
     panel->hide();
     QToolTip::hideText();
-    return code;
+    terminations.reset();
+    panel.reset();
+    player.reset();
+    return app.finish(code);
 }

@@ -231,6 +231,21 @@ void Application::showException(const QString &message)
         keepAboveWindows(panel, true);
 }
 
+int Application::finish(int code)
+{
+    // Qt 6.8 ends its Wayland connection by stopping its two event threads one after the other.
+    // A read the UI thread prepares for the first just as it is stopped is never made nor
+    // cancelled, and the second, if events came in meanwhile, then waits for it in
+    // wl_display_read_events for ever: the program hangs with its panel frozen on screen. With
+    // nothing of its own left to end, the program leaves Qt's Wayland teardown out; the
+    // compositor frees what the connection held when it closes.
+    if (platformName() == QLatin1String("wayland")) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
+}
+
 void Application::reportStartupError(const std::exception &error)
 {
     const QString text = AppText::startupErrorText(errorKind(error), QString::fromLocal8Bit(error.what()));

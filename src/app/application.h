@@ -37,6 +37,10 @@ public:
     // An error that stops the start-up: its text on standard error and in a box.
     void reportStartupError(const std::exception &error);
 
+    // The exit code to return from main(), once every window and everything else of the
+    // program's own is gone. On Wayland the program ends here instead (see there).
+    int finish(int code);
+
 private:
     // Above ordinary windows, or not, whatever the platform.
     void keepAboveWindows(QWindow *window, bool above);
