@@ -5,13 +5,13 @@
     <name>CommandLine</name>
     <message>
         <source>Shows a small panel above all other windows: five faces that each play a laugh,
-and a button that ends the program. It needs a graphical session (X11, or
-XWayland on Wayland). Other arguments are ignored, but for Qt&apos;s own options
-such as -display.</source>
+and a button that ends the program. It needs a graphical session (X11, or on
+Wayland XWayland or a compositor with layer surfaces). Other arguments are
+ignored, but for Qt&apos;s own options such as -display.</source>
         <translation>Mostra un piccolo pannello sopra tutte le altre finestre: cinque facce che fanno
 ognuna una risata, e un pulsante che chiude il programma. Serve una sessione
-grafica (X11, o XWayland su Wayland). Gli altri argomenti sono ignorati, tranne
-le opzioni di Qt come -display.</translation>
+grafica (X11, o su Wayland XWayland o un compositor con superfici layer). Gli
+altri argomenti sono ignorati, tranne le opzioni di Qt come -display.</translation>
     </message>
     <message>
         <source>Show this help and exit.</source>

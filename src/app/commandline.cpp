@@ -38,9 +38,9 @@ QString CommandLine::answer() const
         QCommandLineParser parser;
         parser.setApplicationDescription(QCoreApplication::translate(
             "CommandLine", "Shows a small panel above all other windows: five faces that each play a laugh,\n"
-                           "and a button that ends the program. It needs a graphical session (X11, or\n"
-                           "XWayland on Wayland). Other arguments are ignored, but for Qt's own options\n"
-                           "such as -display."));
+                           "and a button that ends the program. It needs a graphical session (X11, or on\n"
+                           "Wayland XWayland or a compositor with layer surfaces). Other arguments are\n"
+                           "ignored, but for Qt's own options such as -display."));
         parser.addOption(QCommandLineOption(QStringLiteral("help"),
                                             QCoreApplication::translate("CommandLine", "Show this help and exit.")));
         parser.addOption(QCommandLineOption(QStringLiteral("version"),
