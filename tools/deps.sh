@@ -13,11 +13,12 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxkbcommon-dev qt6-too
           libpulse-dev libgif-dev fonts-liberation2)
 checkers=(desktop-file-utils appstream)
 # The panel as a layer surface on Wayland: Qt 6's layer-shell library and Qt's Wayland platform;
-# the tests run it under a headless sway and take screenshots with grim.
+# the tests run it under a headless sway and take screenshots with grim, and check that under
+# weston, which offers no layer surfaces, it runs through XWayland.
 release=$(. /etc/os-release && echo "${VERSION_ID:-}")
 if [[ -z $release || ${release%%.*} -ge 13 ]]; then
     packages+=(liblayershellqtinterface-dev qt6-wayland libwayland-dev)
-    wayland_tests=(sway grim)
+    wayland_tests=(sway grim weston xwayland)
 else
     wayland_tests=()
 fi
