@@ -1,3 +1,4 @@
+#include "accessibilitybus.h"
 #include "childprocess.h"
 #include "clipsamples.h"
 #include "desktop.h"
@@ -30,6 +31,7 @@ private slots:
     void comesBackOnANewOutput_data();
     void comesBackOnANewOutput();
     void xwaylandWithoutLayerSurfaces();
+    void screenReaderReadsTheButtons();
 
 private:
     using Panel = HelperProcess;
@@ -37,7 +39,7 @@ private:
     // Starts the program with the pointer away from the panel and waits until the panel is drawn
     // on the output; null with *error set.
     Panel start(const QProcessEnvironment &environment, QString *error);
-    Panel launch(QString *error);
+    Panel launch(QString *error, const QProcessEnvironment &extra = {});
     // Whether the output's picture shows the panel at its place, its frame and faces; *why says
     // what differs when not.
     static bool showsPanel(const QImage &screen, QString *why);
@@ -99,7 +101,7 @@ TestPanelLayerShell::Panel TestPanelLayerShell::start(const QProcessEnvironment 
     return panel;
 }
 
-TestPanelLayerShell::Panel TestPanelLayerShell::launch(QString *error)
+TestPanelLayerShell::Panel TestPanelLayerShell::launch(QString *error, const QProcessEnvironment &extra)
 {
     // Sway draws the cursor into the output's picture: it is kept off the panel's pixels.
     if (!m_sway.movePointer({1200, 700})) {
@@ -110,6 +112,7 @@ TestPanelLayerShell::Panel TestPanelLayerShell::launch(QString *error)
     const QProcessEnvironment pulse = m_pulse.clientEnvironment();
     for (const QString &name : {QStringLiteral("PULSE_SERVER"), QStringLiteral("PULSE_CLIENTCONFIG")})
         environment.insert(name, pulse.value(name));
+    environment.insert(extra);
     Panel panel = start(environment, error);
     if (!panel)
         return nullptr;
@@ -458,6 +461,33 @@ void TestPanelLayerShell::xwaylandWithoutLayerSurfaces()
              qPrintable(QStringLiteral("no X11 window of the program on %1 within 10 s\n%2")
                             .arg(weston.display(), diagnosis(*panel, westonState()))));
     QTRY_COMPARE_WITH_TIMEOUT(x.geometry(window), Desktop::PanelRect, TestTime::ms(2000));
+}
+
+// A screen reader finds the layer surface's window with its six named buttons, as on X11.
+void TestPanelLayerShell::screenReaderReadsTheButtons()
+{
+    AccessibilityBus bus;
+    QString error;
+    QVERIFY2(bus.start(m_sway.environment(), &error), qPrintable(error));
+    auto panel = launch(&error, bus.clientEnvironment());
+    QVERIFY2(panel, qPrintable(error));
+
+    const AccessibleObject application = bus.application(panel->processId(), TestTime::ms(10000));
+    QVERIFY2(!application.isNull(), "the panel did not register with the accessibility bus");
+    QStringList buttons;
+    const auto named = [&] {
+        buttons.clear();
+        for (const AccessibleObject &window : application.children()) {
+            for (const AccessibleObject &child : window.children()) {
+                if (child.roleName() == QLatin1String("push button"))
+                    buttons << child.name();
+            }
+        }
+        return buttons.size() == 6;
+    };
+    QVERIFY2(QTest::qWaitFor(named, TestTime::ms(10000)), qPrintable(application.tree()));
+    QCOMPARE(buttons, (QStringList{QStringLiteral("Belly laugh"), QStringLiteral("Giggle"), QStringLiteral("Cackle"),
+                                   QStringLiteral("Chuckle"), QStringLiteral("Wheezing laugh"), QStringLiteral("Exit")}));
 }
 
 QTEST_GUILESS_MAIN(TestPanelLayerShell)
