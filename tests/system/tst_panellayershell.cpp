@@ -12,6 +12,8 @@
 
 #include <QtTest>
 
+#include <csignal>
+
 // The running panel as a layer surface of a private headless sway: where it is drawn, what it
 // stays above, the pointer and keyboard heard on the sound server, its end, and the output it
 // stands on going away and another coming.
@@ -32,6 +34,9 @@ private slots:
     void comesBackOnANewOutput();
     void xwaylandWithoutLayerSurfaces();
     void screenReaderReadsTheButtons();
+    void exitButtonHint();
+    void signalEndsWithCodeZero_data();
+    void signalEndsWithCodeZero();
 
 private:
     using Panel = HelperProcess;
@@ -488,6 +493,78 @@ void TestPanelLayerShell::screenReaderReadsTheButtons()
     QVERIFY2(QTest::qWaitFor(named, TestTime::ms(10000)), qPrintable(application.tree()));
     QCOMPARE(buttons, (QStringList{QStringLiteral("Belly laugh"), QStringLiteral("Giggle"), QStringLiteral("Cackle"),
                                    QStringLiteral("Chuckle"), QStringLiteral("Wheezing laugh"), QStringLiteral("Exit")}));
+}
+
+// "Esci" shows just below the pointer resting on the exit button of the active panel, and goes
+// again.
+void TestPanelLayerShell::exitButtonHint()
+{
+    QString error;
+    auto panel = launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+    QVERIFY(click(Background));
+    // Off the place looked at below, but on the panel: the animation.
+    QVERIFY(m_sway.movePointer(Desktop::onScreen({60, 60})));
+    const QPoint pointer = Desktop::onScreen(Desktop::Buttons[5].center());
+    // Below the cursor's arrow (24 pixels), which sway draws into the picture.
+    const QRect below(pointer.x() - 4, pointer.y() + 26, 68, 20);
+    const QImage before = m_sway.screenshot(m_output, &error).copy(below);
+    QVERIFY2(!before.isNull(), qPrintable(error));
+
+    QVERIFY(m_sway.movePointer(pointer));
+    QImage now;
+    int changed = 0;
+    int dark = 0;
+    const auto look = [&] {
+        now = m_sway.screenshot(m_output, &error).copy(below);
+        changed = dark = 0;
+        for (int y = 0; y < now.height(); ++y) {
+            for (int x = 0; x < now.width(); ++x) {
+                if (now.pixel(x, y) != before.pixel(x, y)) {
+                    ++changed;
+                    dark += qGray(now.pixel(x, y)) < 100;
+                }
+            }
+        }
+    };
+    const auto shown = [&] {
+        look();
+        return changed >= 150 && dark >= 15;
+    };
+    QVERIFY2(QTest::qWaitFor(shown, TestTime::ms(3000)),
+             qPrintable(QStringLiteral("below the pointer, %1 pixels changed, %2 of them dark").arg(changed).arg(dark)));
+    const auto gone = [&] {
+        look();
+        return changed == 0;
+    };
+    QVERIFY2(QTest::qWaitFor(gone, TestTime::ms(6000)),
+             qPrintable(QStringLiteral("the hint stayed: %1 pixels below the pointer changed").arg(changed)));
+}
+
+void TestPanelLayerShell::signalEndsWithCodeZero_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// Ended by the session or from a terminal, the program ends in order, as through its button.
+void TestPanelLayerShell::signalEndsWithCodeZero()
+{
+    QFETCH(int, signal);
+
+    QString error;
+    auto panel = launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+    ::kill(pid_t(panel->processId()), signal);
+    QVERIFY2(panel->waitForFinished(TestTime::ms(5000)),
+             qPrintable(QStringLiteral("the program did not end within 5 s\n") + diagnosis(*panel)));
+    QVERIFY2(panel->exitStatus() == QProcess::NormalExit && panel->exitCode() == 0,
+             qPrintable(QStringLiteral("ended with code %1 (%2); its standard error:\n%3")
+                            .arg(panel->exitCode())
+                            .arg(panel->exitStatus() == QProcess::NormalExit ? QStringLiteral("normal exit")
+                                                                             : QStringLiteral("crashed"))
+                            .arg(panelErrors(*panel))));
 }
 
 QTEST_GUILESS_MAIN(TestPanelLayerShell)
