@@ -100,9 +100,10 @@ PlatformChoice::Platform Application::prepareEnvironment()
 #else
     constexpr bool layerShellBuilt = false;
 #endif
-    const PlatformChoice choice({requestedPlatform(), !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"),
-                                 !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"), !qEnvironmentVariableIsEmpty("DISPLAY"),
-                                 layerShellBuilt});
+    const QByteArray requested = requestedPlatform();
+    const bool x11Display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const PlatformChoice choice({requested, !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"),
+                                 !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"), x11Display, layerShellBuilt});
     PlatformChoice::Compositor compositor;
 #ifdef GLIMO_LAYER_SHELL
     if (choice.asksCompositor())
@@ -128,16 +129,16 @@ PlatformChoice::Platform Application::prepareEnvironment()
     switch (platform) {
     case PlatformChoice::Platform::LayerShell:
         // Should Qt's Wayland platform be missing, X11 as everywhere else.
-        if (!requestedPlatform().startsWith("wayland"))
-            qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "wayland" : "wayland;xcb");
+        if (!requested.startsWith("wayland"))
+            qputenv("QT_QPA_PLATFORM", x11Display ? "wayland;xcb" : "wayland");
         break;
     case PlatformChoice::Platform::X11:
         // Without a display, xcb fails to connect and the start-up error gives this cause.
-        if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        if (!x11Display) {
             knownStartupCause() = QStringLiteral("The panel needs an X11 display and DISPLAY is not set "
                                                  "(on a Wayland desktop, XWayland provides one)");
         }
-        if (requestedPlatform() != "xcb")
+        if (requested != "xcb")
             qputenv("QT_QPA_PLATFORM", "xcb");
         break;
     case PlatformChoice::Platform::AsRequested:

@@ -41,12 +41,10 @@ void LayerPlacement::setAboveWindows(bool above)
         ->setLayer(above ? LayerShellQt::Window::LayerTop : LayerShellQt::Window::LayerBottom);
     // The compositor takes the new layer with the surface's next frame. A surface below a window
     // that covers it gets no frames, so to come back up it is shown afresh, in its new layer.
-    if (above && m_window->isVisible()) {
-        m_window->hide();
-        m_window->show();
-    } else {
+    if (above)
+        showOnPrimaryScreen();
+    else
         m_window->update();
-    }
 }
 
 void LayerPlacement::showOnPrimaryScreen()
