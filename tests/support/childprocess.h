@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
 
 #include <csignal>
 #include <memory>
@@ -16,6 +19,57 @@ inline void dieWithTest()
 inline void setDiesWithTest(QProcess &process)
 {
     process.setChildProcessModifier(dieWithTest);
+}
+
+// Ends a server the test started: asked to end, killed if it has not within 3 s.
+inline void endProcess(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+// Runs a command-line tool in this environment; true when it exits with code 0 within the time.
+// *output gets what it printed, followed by its errors when it failed.
+inline bool runTool(const QProcessEnvironment &environment, const QStringList &command, QByteArray *output, int timeoutMs)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    setDiesWithTest(process);
+    process.start(command.first(), command.mid(1));
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(1000);
+        if (output)
+            *output = "did not finish within the time given";
+        return false;
+    }
+    const bool succeeded = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (output) {
+        *output = process.readAllStandardOutput();
+        if (!succeeded)
+            *output += process.readAllStandardError();
+    }
+    return succeeded;
+}
+
+// Every thread's stack of a running process, as gdb prints it, for the report of a test that
+// waited for it in vain; what went wrong when there are none.
+inline QString threadStacks(qint64 pid, int timeoutMs)
+{
+    QProcess gdb;
+    gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(pid), QStringLiteral("-batch"),
+                                     QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30")});
+    if (!gdb.waitForFinished(timeoutMs))
+        gdb.kill();
+    gdb.waitForFinished(1000);
+    const QString stacks = QString::fromLocal8Bit(gdb.readAllStandardOutput());
+    return stacks.isEmpty() ? QStringLiteral("no stacks (gdb: %1)").arg(gdb.errorString())
+                            : QStringLiteral("its threads:\n") + stacks;
 }
 
 // A helper process (another program's window and the like) that is killed

@@ -74,17 +74,8 @@ QString PanelProcess::diagnosis(XConnection &x)
     const QList<xcb_window_t> managed = x.clientsOf(m_pid);
     lines << QStringLiteral("%1 managed window(s) of it").arg(managed.size());
     lines << QStringLiteral("its standard error:\n") + standardError();
-    if (running) {
-        QProcess gdb;
-        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(m_pid), QStringLiteral("-batch"),
-                                         QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30")});
-        if (!gdb.waitForFinished(TestTime::ms(30000)))
-            gdb.kill();
-        gdb.waitForFinished(1000);
-        const QString stacks = QString::fromLocal8Bit(gdb.readAllStandardOutput());
-        lines << (stacks.isEmpty() ? QStringLiteral("no stacks (gdb: %1)").arg(gdb.errorString())
-                                   : QStringLiteral("its threads:\n") + stacks);
-    }
+    if (running)
+        lines << threadStacks(m_pid, TestTime::ms(30000));
     return lines.join(u'\n');
 }
 

@@ -36,19 +36,6 @@ QList<qint16> samplesFrom(const QString &fileName)
     return samples;
 }
 
-void endProcess(QProcess &process, bool paused = false)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    if (paused)
-        ::kill(pid_t(process.processId()), SIGCONT);
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
-
 } // namespace
 
 PulseServer::PulseServer(int sinkRate, int sinkChannels)
@@ -208,7 +195,10 @@ void PulseServer::stop()
     if (m_recorder)
         stopRecording();
     if (m_server) {
-        endProcess(*m_server, true);
+        // A server a test has frozen is let go on first, so that it can end.
+        if (m_server->state() != QProcess::NotRunning)
+            ::kill(pid_t(m_server->processId()), SIGCONT);
+        endProcess(*m_server);
         m_server.reset();
     }
 }

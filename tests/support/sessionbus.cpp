@@ -51,11 +51,7 @@ void SessionBus::stop()
     stopStuttering();
     if (m_daemon && m_daemon->state() != QProcess::NotRunning) {
         signal(m_daemon->processId(), SIGCONT);
-        m_daemon->terminate();
-        if (!m_daemon->waitForFinished(3000)) {
-            m_daemon->kill();
-            m_daemon->waitForFinished(3000);
-        }
+        endProcess(*m_daemon);
     }
     m_daemon.reset();
     m_address.clear();

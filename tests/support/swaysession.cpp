@@ -145,13 +145,8 @@ bool SwaySession::waitUntilReady(QString *error)
 
 void SwaySession::stop()
 {
-    if (m_sway && m_sway->state() != QProcess::NotRunning) {
-        m_sway->terminate();
-        if (!m_sway->waitForFinished(3000)) {
-            m_sway->kill();
-            m_sway->waitForFinished(3000);
-        }
-    }
+    if (m_sway)
+        endProcess(*m_sway);
     m_sway.reset();
     m_bus.stop();
 }
@@ -225,21 +220,5 @@ QString SwaySession::log() const
 
 bool SwaySession::run(const QStringList &command, QByteArray *output, int timeoutMs) const
 {
-    QProcess process;
-    process.setProcessEnvironment(m_environment);
-    setDiesWithTest(process);
-    process.start(command.first(), command.mid(1));
-    if (!process.waitForFinished(TestTime::ms(timeoutMs))) {
-        process.kill();
-        process.waitForFinished(1000);
-        if (output)
-            *output = "did not finish within the time given";
-        return false;
-    }
-    if (output) {
-        *output = process.readAllStandardOutput();
-        if (process.exitCode() != 0)
-            *output += process.readAllStandardError();
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return runTool(m_environment, command, output, TestTime::ms(timeoutMs));
 }

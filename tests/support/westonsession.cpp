@@ -94,13 +94,8 @@ bool WestonSession::start(QString *error)
 
 void WestonSession::stop()
 {
-    if (m_weston && m_weston->state() != QProcess::NotRunning) {
-        m_weston->terminate();
-        if (!m_weston->waitForFinished(3000)) {
-            m_weston->kill();
-            m_weston->waitForFinished(3000);
-        }
-    }
+    if (m_weston)
+        endProcess(*m_weston);
     m_weston.reset();
     m_bus.stop();
 }
@@ -123,16 +118,5 @@ QString WestonSession::log() const
 
 bool WestonSession::run(const QStringList &command, QByteArray *output, int timeoutMs) const
 {
-    QProcess process;
-    process.setProcessEnvironment(m_environment);
-    setDiesWithTest(process);
-    process.start(command.first(), command.mid(1));
-    if (!process.waitForFinished(TestTime::ms(timeoutMs))) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return runTool(m_environment, command, output, TestTime::ms(timeoutMs));
 }

@@ -18,15 +18,8 @@ const int StartTimeoutMs = TestTime::ms(10000);
 
 void stopProcess(std::unique_ptr<QProcess> &process)
 {
-    if (!process)
-        return;
-    if (process->state() != QProcess::NotRunning) {
-        process->terminate();
-        if (!process->waitForFinished(3000)) {
-            process->kill();
-            process->waitForFinished(3000);
-        }
-    }
+    if (process)
+        endProcess(*process);
     process.reset();
 }
 
@@ -197,16 +190,5 @@ void XSession::stop()
 
 bool XSession::run(const QStringList &command, QByteArray *output, int timeoutMs) const
 {
-    QProcess process;
-    process.setProcessEnvironment(m_environment);
-    setDiesWithTest(process);
-    process.start(command.first(), command.mid(1));
-    if (!process.waitForFinished(TestTime::ms(timeoutMs))) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    if (output)
-        *output = process.readAllStandardOutput();
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return runTool(m_environment, command, output, TestTime::ms(timeoutMs));
 }

@@ -237,17 +237,8 @@ QString TestPanelLayerShell::diagnosis(QProcess &panel, const QString &composito
     else
         lines << (m_sway.runs() ? QStringLiteral("sway runs") : QStringLiteral("sway has ended; its log:\n") + m_sway.log());
     lines << QStringLiteral("its standard error:\n") + panelErrors(panel);
-    if (running) {
-        QProcess gdb;
-        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(panel.processId()), QStringLiteral("-batch"),
-                                         QStringLiteral("-ex"), QStringLiteral("thread apply all bt 30")});
-        if (!gdb.waitForFinished(TestTime::ms(30000)))
-            gdb.kill();
-        gdb.waitForFinished(1000);
-        const QString stacks = QString::fromLocal8Bit(gdb.readAllStandardOutput());
-        lines << (stacks.isEmpty() ? QStringLiteral("no stacks (gdb: %1)").arg(gdb.errorString())
-                                   : QStringLiteral("its threads:\n") + stacks);
-    }
+    if (running)
+        lines << threadStacks(panel.processId(), TestTime::ms(30000));
     return lines.join(u'\n');
 }
 
