@@ -1,6 +1,7 @@
 #include "clipsamples.h"
 #include "heardclip.h"
 #include "pulseserver.h"
+#include "sinkinputwatch.h"
 #include "soundplayer.h"
 #include "testtime.h"
 #include "wavewriter.h"
@@ -364,10 +365,14 @@ void TestSoundPlayer::burstLeavesNoStreamBehind()
     if (server == Server::Frozen)
         intervalUs = int(intervalUs * TestTime::scale());
     startPlayer(SoundPlayer::StartNow, timeouts);
-    // The first stream, number 0, plays to its end with the server running.
+    // A first clip plays to its end with the server running.
     m_player->play(1);
     waitForSound(Rate / 10);
     QTRY_COMPARE_WITH_TIMEOUT(m_server->sinkInputs(), QList<int>(), TestTime::ms(5000));
+    // Only what the burst makes is recorded and counted from here on.
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    SinkInputWatch watch(*m_server);
+    QVERIFY2(watch.start(), qPrintable(watch.errorString()));
 
     if (server == Server::Frozen)
         QVERIFY(m_server->pause());
@@ -386,24 +391,16 @@ void TestSoundPlayer::burstLeavesNoStreamBehind()
     QVERIFY2(slowest < 100, qPrintable(QString::number(slowest)));
     const int last = 1 + (clicks - 1) % 2;
 
-    // While the last clip plays, the server never lists more than one stream of ours.
-    int most = 0, newest = 0;
-    QList<int> streams;
-    bool answered = true;
-    const auto played = [&] {
-        streams = m_server->sinkInputs(&answered);
-        most = qMax(most, int(streams.size()));
-        for (int index : streams)
-            newest = qMax(newest, index);
-        return !answered || (streams.isEmpty() && newest != 0);
-    };
-    const bool over = QTest::qWaitFor(played, TestTime::ms(5000));
-    QVERIFY(answered);
-    QVERIFY2(most == 1, qPrintable(QStringLiteral("%1 streams at once").arg(most)));
-    QVERIFY2(over, qPrintable(QStringLiteral("%1 streams left").arg(streams.size())));
-    QVERIFY2(newest <= maxStreams, qPrintable(QStringLiteral("%1 streams made").arg(newest)));
     const HeardClip heard = HeardClip::last(waitForSound(Rate / 2), clip(last));
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
+
+    // The server never held more than one stream of ours, and holds none once the last clip has played.
+    const bool over = QTest::qWaitFor([&] { return watch.catchUp() && watch.listed().isEmpty(); }, TestTime::ms(5000));
+    QVERIFY2(over && watch.most() == 1 && watch.made() <= maxStreams,
+             qPrintable(QStringLiteral("%1 streams made, at most %2 at once, %3 left")
+                                .arg(watch.made())
+                                .arg(watch.most())
+                                .arg(watch.listed().size())));
 
     verifyNextClickHeard();
 }
