@@ -1,5 +1,6 @@
 #include "shadowlabel.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
@@ -13,6 +14,24 @@ ShadowLabel::ShadowLabel(QWidget *parent)
     // A pixel either side of the text, the left one under the shadow.
     setContentsMargins(1, 0, 1, 0);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    keepHardEdged();
+}
+
+// The text is measured (sizeHint) with the very font that draws it, whatever font it is given.
+void ShadowLabel::keepHardEdged()
+{
+    if (font().styleStrategy() & QFont::NoAntialias)
+        return;
+    QFont hardEdged = font();
+    hardEdged.setStyleStrategy(QFont::NoAntialias);
+    setFont(hardEdged);
+}
+
+void ShadowLabel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        keepHardEdged();
+    QLabel::changeEvent(event);
 }
 
 int ShadowLabel::fontPixelSize() const
@@ -45,9 +64,6 @@ void ShadowLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
-    QFont hardEdged = font();
-    hardEdged.setStyleStrategy(QFont::NoAntialias);
-    painter.setFont(hardEdged);
 
     // Like QLabel, an ampersand marks a shortcut only when the label has a buddy.
     int flags = int(alignment()) | Qt::TextExpandTabs;

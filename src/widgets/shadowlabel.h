@@ -14,7 +14,6 @@ class ShadowLabel : public QLabel
 public:
     explicit ShadowLabel(QWidget *parent = nullptr);
 
-
     // The text's size in pixels; a size not in pixels is read as the font's ascent.
     int fontPixelSize() const;
     void setFontPixelSize(int pixels);
@@ -26,8 +25,11 @@ public:
     QColor shadowColor() const;
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void keepHardEdged();
+
     QColor m_textColor = Qt::black;
 };

@@ -31,13 +31,13 @@ QFont hardEdged(const ShadowLabel &label)
     return f;
 }
 
-// What a plain label makes of the same text in the same font, a pixel wider either side.
+// What a plain label makes of the same text in the font that draws it, a pixel wider either side.
 QSize boxFor(const ShadowLabel &label, bool buddy = false)
 {
     QWidget parent;
     QLabel plain(&parent);
     plain.setTextFormat(Qt::PlainText);
-    plain.setFont(label.font());
+    plain.setFont(hardEdged(label));
     if (buddy)
         plain.setBuddy(&parent);
     plain.setText(label.text());
@@ -144,8 +144,10 @@ void TestShadowLabel::remeasuredOnFontChanges()
 
     QFont points = label.font();
     points.setPointSize(20);
+    points.setStyleStrategy(QFont::PreferAntialias);
     label.setFont(points);
     QCOMPARE(label.fontPixelSize(), QFontMetrics(points).ascent());
+    QCOMPARE(label.sizeHint(), boxFor(label));
 }
 
 // Every blue pixel has blue or highlight up and to the left of it (unless
