@@ -26,6 +26,9 @@ done
 diff -u <(printf '%s\n' "${expected[@]}" | sort) <(cd "$root" && find . -type f -printf '%P\n' | sort) \
     || fail "installed files differ from the expected list (- expected, + installed)"
 [[ -x $root/usr/bin/glimo ]] || fail "the program is not executable"
+# The loader finds every library in the system's folders; a search path of the program's own
+# would send it to /usr/bin and /usr/lib first at every start.
+paths=$(readelf --dynamic "$root/usr/bin/glimo" | grep -E '\((RPATH|RUNPATH)\)') && fail "library search path: $paths"
 bad=$(find "$root" -mindepth 1 -type d ! -perm 755) && [[ -z $bad ]] || fail "folders not 755: $bad"
 bad=$(find "$root" -type f ! -path '*/bin/*' ! -perm 644) && [[ -z $bad ]] || fail "files not 644: $bad"
 
