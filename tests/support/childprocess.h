@@ -21,11 +21,13 @@ inline void setDiesWithTest(QProcess &process)
     process.setChildProcessModifier(dieWithTest);
 }
 
-// Ends a server the test started: asked to end, killed if it has not within 3 s.
+// Ends a server the test started: asked to end, killed if it has not within 3 s. One a test has
+// frozen is let go on first, so that it can end as asked.
 inline void endProcess(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
         return;
+    ::kill(pid_t(process.processId()), SIGCONT);
     process.terminate();
     if (!process.waitForFinished(3000)) {
         process.kill();

@@ -195,9 +195,6 @@ void PulseServer::stop()
     if (m_recorder)
         stopRecording();
     if (m_server) {
-        // A server a test has frozen is let go on first, so that it can end.
-        if (m_server->state() != QProcess::NotRunning)
-            ::kill(pid_t(m_server->processId()), SIGCONT);
         endProcess(*m_server);
         m_server.reset();
     }

@@ -49,10 +49,8 @@ bool SessionBus::start(const QProcessEnvironment &environment, QString *error)
 void SessionBus::stop()
 {
     stopStuttering();
-    if (m_daemon && m_daemon->state() != QProcess::NotRunning) {
-        signal(m_daemon->processId(), SIGCONT);
+    if (m_daemon)
         endProcess(*m_daemon);
-    }
     m_daemon.reset();
     m_address.clear();
 }
