@@ -18,19 +18,22 @@ ShadowLabel::ShadowLabel(QWidget *parent)
 }
 
 // The text is measured (sizeHint) with the very font that draws it, whatever font it is given.
-void ShadowLabel::keepHardEdged()
+// True when the font had to be replaced.
+bool ShadowLabel::keepHardEdged()
 {
     if (font().styleStrategy() & QFont::NoAntialias)
-        return;
+        return false;
     QFont hardEdged = font();
     hardEdged.setStyleStrategy(QFont::NoAntialias);
     setFont(hardEdged);
+    return true;
 }
 
 void ShadowLabel::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
-        keepHardEdged();
+    // A font given with soft edges is replaced at once; the label takes in the replacement's change.
+    if (event->type() == QEvent::FontChange && keepHardEdged())
+        return;
     QLabel::changeEvent(event);
 }
 

@@ -29,7 +29,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void keepHardEdged();
+    bool keepHardEdged();
 
     QColor m_textColor = Qt::black;
 };
