@@ -28,7 +28,7 @@ public:
     SinkInputWatch(const SinkInputWatch &) = delete;
     SinkInputWatch &operator=(const SinkInputWatch &) = delete;
 
-    // Returns once the subscription is in place (a client connecting after it has been seen), at
+    // Returns once the subscription is in place (a client of its own has been reported ending), at
     // most timeoutMs later; on failure errorString() says why.
     bool start(int timeoutMs = 5000);
     QString errorString() const { return m_error; }
