@@ -14,7 +14,7 @@
 #   bench/app/desktops.sh [BUILD_DIR] [RUNS]
 # GLIMO=path runs that program in place of the panel of BUILD_DIR; BEFORE=path adds another build
 # of the panel as a column of its own, measured in the same runs (before and after a change);
-# ALSO adds more (below).
+# ALSO adds more (below). DESKTOPS="on" (or "none off", ...) measures only those desktops.
 #
 # On desktop 1 the reference is told outright that there is no bus (DBUS_SESSION_BUS_ADDRESS
 # "disabled:"): left unset, Qt's accessibility bridge in a stock Qt program would have libdbus
@@ -46,7 +46,7 @@ for entry in "${also[@]}"; do
     command[${entry%%=*}]=${entry#*=}
 done
 names+=(text)
-desktops=(none off on)
+read -ra desktops <<< "${DESKTOPS:-none off on}"
 declare -A label=([none]="no session bus" [off]="session bus, launcher, accessibility off"
                   [on]="accessibility on")
 
@@ -173,7 +173,8 @@ for n in "${others[@]}"; do
 done
 echo
 echo "Daemons started through the session bus during a launch (launches of $runs):"
-for d in off on; do
+for d in "${desktops[@]}"; do
+    [[ $d == none ]] && continue
     for n in "${names[@]}"; do
         list=$(tr ';' '\n' <<< "${started[$d.$n]}" | sed 's/,$//' | sort | uniq -c | awk '$2 != "" {$1 = $1 "x:"; print}' | paste -sd ' ')
         printf '  %-42s %-8s %s\n' "${label[$d]}" "$n" "${list:-none}"

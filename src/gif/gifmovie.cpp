@@ -255,16 +255,22 @@ void drawFrame(QImage &canvas, const SavedImage &image, const ColorMapObject *ma
     }
 }
 
+// The canvas's pixels are opaque, so premultiplying leaves them as they are; the key colour's
+// become fully transparent, which premultiplied is 0.
 QImage withKeyColourCleared(const QImage &canvas, std::optional<QRgb> keyColour)
 {
-    QImage image = canvas.convertToFormat(QImage::Format_ARGB32);
-    if (keyColour) {
-        for (int y = 0; y < image.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-            std::replace(line, line + image.width(), *keyColour, QRgb(0));
-        }
+    QImage image(canvas.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return image;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(canvas.constScanLine(y));
+        auto *to = reinterpret_cast<QRgb *>(image.scanLine(y));
+        if (keyColour)
+            std::replace_copy(from, from + image.width(), to, *keyColour | 0xff000000u, QRgb(0));
+        else
+            std::copy(from, from + image.width(), to);
     }
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image;
 }
 
 QRect differingRect(const QImage &a, const QImage &b)

@@ -1,6 +1,7 @@
 #include "picturebutton.h"
 
-#include <QBitmap>
+#include <algorithm>
+
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
@@ -37,9 +38,14 @@ void PictureButton::cutPicture()
 {
     m_picture = QPixmap();
     if (!m_strip.isNull()) {
-        const QImage image = m_strip.copy(0, 0, m_strip.width() / m_imageCount, m_strip.height());
-        m_picture = QPixmap::fromImage(image);
-        m_picture.setMask(m_picture.createMaskFromColor(image.pixelColor(0, image.height() - 1), Qt::MaskInColor));
+        QImage image = m_strip.copy(0, 0, m_strip.width() / m_imageCount, m_strip.height())
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QRgb key = image.pixel(0, image.height() - 1);
+        for (int y = 0; y < image.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            std::replace(line, line + image.width(), key, QRgb(0));
+        }
+        m_picture = QPixmap::fromImage(std::move(image));
     }
     update();
 }
