@@ -164,6 +164,18 @@ for d in "${desktops[@]}"; do
     echo
 done
 echo
+# The machine's own drift, seen in the launch-by-launch ratios: within a run the program and the
+# reference are launched one after the other, so each pair met much the same load.
+echo "Processor time against the bare window with text, launch by launch (median, and the middle half of the $runs):"
+for d in "${desktops[@]}"; do
+    for n in "${others[@]}"; do
+        paste -d' ' <(tr ' ' '\n' <<< "${cpu[$d.$n]}") <(tr ' ' '\n' <<< "${cpu[$d.text]}") | awk 'NF == 2 {print $1 / $2}' |
+            sort -g | awk -v desktop="${label[$d]}" -v name="$n" '{r[NR] = $1}
+                END {printf "  %-42s %-8s %.2fx (%.2fx to %.2fx)\n", desktop, name, (r[int((NR + 1) / 2)] + r[int(NR / 2) + 1]) / 2,
+                     r[int(NR / 4) + 1], r[int(3 * NR / 4) + (NR % 4 ? 1 : 0)]}'
+    done
+done
+echo
 for n in "${others[@]}"; do
     verdict=met
     for d in "${desktops[@]}"; do
