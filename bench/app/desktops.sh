@@ -169,10 +169,11 @@ echo
 echo "Processor time against the bare window with text, launch by launch (median, and the middle half of the $runs):"
 for d in "${desktops[@]}"; do
     for n in "${others[@]}"; do
-        paste -d' ' <(tr ' ' '\n' <<< "${cpu[$d.$n]}") <(tr ' ' '\n' <<< "${cpu[$d.text]}") | awk 'NF == 2 {print $1 / $2}' |
-            sort -g | awk -v desktop="${label[$d]}" -v name="$n" '{r[NR] = $1}
-                END {printf "  %-42s %-8s %.2fx (%.2fx to %.2fx)\n", desktop, name, (r[int((NR + 1) / 2)] + r[int(NR / 2) + 1]) / 2,
-                     r[int(NR / 4) + 1], r[int(3 * NR / 4) + (NR % 4 ? 1 : 0)]}'
+        ratios=$(paste -d' ' <(tr ' ' '\n' <<< "${cpu[$d.$n]}") <(tr ' ' '\n' <<< "${cpu[$d.text]}") |
+                     awk 'NF == 2 {print $1 / $2}')
+        middle=$(sort -g <<< "$ratios" |
+                     awk '{r[NR] = $1} END {printf "%.2fx to %.2fx", r[int(NR / 4) + 1], r[int(3 * NR / 4) + (NR % 4 ? 1 : 0)]}')
+        printf '  %-42s %-8s %.2fx (%s)\n' "${label[$d]}" "$n" "$(median $ratios)" "$middle"
     done
 done
 echo
