@@ -158,7 +158,6 @@ Application::Application(int &argc, char **argv, PlatformChoice::Platform platfo
     setOrganizationDomain(QStringLiteral("glimo.github.io"));
     setDesktopFileName(QStringLiteral(GLIMO_APP_ID));
     setApplicationDisplayName(AppText::titleFor(QCoreApplication::applicationFilePath()));
-    setWindowIcon(mainIcon());
     setQuitOnLastWindowClosed(false);
     setStyle(new HintStyle);
     QToolTip::setFont(QApplication::font("QStatusBar"));
@@ -175,6 +174,9 @@ void Application::setMainWindow(QWidget *window)
     if (!window)
         return;
     window->setWindowTitle(applicationDisplayName());
+    // The icon shows only in task bars and switchers: it is loaded once the window has drawn
+    // itself, so that the first paint does not wait for it.
+    window->installEventFilter(this);
 #ifdef GLIMO_LAYER_SHELL
     if (m_platform == PlatformChoice::Platform::LayerShell && platformName() == QLatin1String("wayland")) {
         const QScreen *screen = primaryScreen();
@@ -204,6 +206,23 @@ QIcon Application::mainIcon(const QString &path)
     return QIcon(QPixmap::fromImage(image));
 }
 
+bool Application::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == m_mainWindow) {
+        watched->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &Application::setIcon, Qt::QueuedConnection);
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+void Application::setIcon()
+{
+    if (m_iconSet)
+        return;
+    m_iconSet = true;
+    setWindowIcon(mainIcon());
+}
+
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
@@ -220,6 +239,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
 // While the box is open the panel leaves the always-on-top band so the box cannot hide under it.
 void Application::showException(const QString &message)
 {
+    setIcon();
     QWidget *owner = m_mainWindow;
     QWindow *panel = owner && owner->isVisible() ? owner->windowHandle() : nullptr;
     if (panel)
@@ -251,5 +271,6 @@ void Application::reportStartupError(const std::exception &error)
 {
     const QString text = AppText::startupErrorText(errorKind(error), QString::fromLocal8Bit(error.what()));
     std::fprintf(stderr, "Application Error\n%s\n", qPrintable(text));
+    setIcon();
     QMessageBox::critical(nullptr, QStringLiteral("Application Error"), text);
 }

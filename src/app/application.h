@@ -25,12 +25,14 @@ public:
     Application(int &argc, char **argv, PlatformChoice::Platform platform = PlatformChoice::Platform::X11);
 
     // The window an error box belongs to; it takes the application's title and, on a layer
-    // surface, its place. Call before the window is first shown.
+    // surface, its place; the program's icon follows its first paint. Call before the window is
+    // first shown.
     void setMainWindow(QWidget *window);
 
     static QIcon mainIcon(const QString &path = QStringLiteral(":/icon/glimo.png"));
 
     bool notify(QObject *receiver, QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // An error raised in an event handler: a box with the message, the program goes on.
     void showException(const QString &message);
@@ -42,10 +44,13 @@ public:
     int finish(int code);
 
 private:
+    // The program's icon, for every window, once any of its windows is to be seen.
+    void setIcon();
     // Above ordinary windows, or not, whatever the platform.
     void keepAboveWindows(QWindow *window, bool above);
 
     PlatformChoice::Platform m_platform;
     QPointer<QWidget> m_mainWindow;
     LayerPlacement *m_layerPlacement = nullptr; // a child of the main window
+    bool m_iconSet = false;
 };

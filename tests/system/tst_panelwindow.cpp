@@ -141,8 +141,10 @@ void TestPanelWindow::icon()
     auto panel = launch();
     QVERIFY(panel);
 
-    // _NET_WM_ICON: width, height, then width * height ARGB pixels; repeated.
-    const QList<quint32> data = m_desktop.x().values(panel->window(), "_NET_WM_ICON");
+    // _NET_WM_ICON: width, height, then width * height ARGB pixels; repeated. It follows the
+    // first paint.
+    QList<quint32> data;
+    QTRY_VERIFY_WITH_TIMEOUT(!(data = m_desktop.x().values(panel->window(), "_NET_WM_ICON")).isEmpty(), 5000);
     QList<QSize> sizes;
     bool drawn32 = false;
     for (qsizetype at = 0; at + 2 <= data.size();) {
