@@ -123,46 +123,41 @@ DBusPeer::Reply DBusPeer::call(const std::string &destination, const std::string
         const char *value = argument.c_str();
         built = built && dbus_message_iter_append_basic(&it, DBUS_TYPE_STRING, &value);
     }
-    DBusPendingCall *pending = nullptr;
-    const bool sent = built
-        && dbus_connection_send_with_reply(m_connection, message, &pending, std::max(1, UnixSocket::remainingMs(deadline)))
-        && pending;
+    dbus_uint32_t serial = 0;
+    const bool sent = built && dbus_connection_send(m_connection, message, &serial);
     dbus_message_unref(message);
     if (!sent) {
         reply.error = "the connection is closed";
         return reply;
     }
 
-    while (!dbus_pending_call_get_completed(pending)) {
+    // The answer is the message that names the call's serial; anything else that comes in (the
+    // bus's NameAcquired after Hello, say) is passed over. No pending call: libdbus would make a
+    // timeout and its error message for each, which the deadline here makes needless.
+    for (;;) {
+        while (DBusMessage *incoming = dbus_connection_pop_message(m_connection)) {
+            if (dbus_message_get_reply_serial(incoming) == serial) {
+                if (dbus_message_get_type(incoming) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+                    reply.ok = true;
+                    reply.value = firstArgument(incoming);
+                } else {
+                    const char *name = dbus_message_get_error_name(incoming);
+                    reply.error = name ? name : "an answer of the wrong kind";
+                }
+                dbus_message_unref(incoming);
+                return reply;
+            }
+            dbus_message_unref(incoming);
+        }
+        if (!dbus_connection_get_is_connected(m_connection)) {
+            reply.error = "the connection was closed";
+            return reply;
+        }
         const int left = UnixSocket::remainingMs(deadline);
         if (left == 0) {
             reply.error = "no answer in time";
-            break;
+            return reply;
         }
-        // A reply completes its call when it is dispatched; nothing else here handles messages.
-        if (!dbus_connection_read_write_dispatch(m_connection, left)
-            || !dbus_connection_get_is_connected(m_connection)) {
-            if (!dbus_pending_call_get_completed(pending))
-                reply.error = "the connection was closed";
-            break;
-        }
+        dbus_connection_read_write(m_connection, left);
     }
-    if (dbus_pending_call_get_completed(pending)) {
-        if (DBusMessage *answer = dbus_pending_call_steal_reply(pending)) {
-            if (dbus_message_get_type(answer) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
-                reply.ok = true;
-                reply.value = firstArgument(answer);
-            } else {
-                const char *name = dbus_message_get_error_name(answer);
-                reply.error = name ? name : "an answer of the wrong kind";
-            }
-            dbus_message_unref(answer);
-        } else if (reply.error.empty()) {
-            reply.error = "no answer";
-        }
-    } else {
-        dbus_pending_call_cancel(pending);
-    }
-    dbus_pending_call_unref(pending);
-    return reply;
 }

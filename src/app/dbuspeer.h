@@ -10,9 +10,9 @@ struct DBusConnection;
 // A private D-Bus client connection, through libdbus, that never waits past a deadline:
 // connecting, authenticating, saying Hello and each method call end by the deadline given,
 // whatever the peer does (answers late, not at all, or garbage). libdbus's blocking calls have
-// no limit while authentication is unfinished, so every call goes out with a pending reply and
-// the connection is read until the reply is there or the time is up. Unix-socket addresses only:
-// nothing is ever autolaunched.
+// no limit while authentication is unfinished, so every call is sent on its own and the
+// connection is read until the answer naming it is there or the time is up. Unix-socket
+// addresses only: nothing is ever autolaunched.
 class DBusPeer
 {
 public:
