@@ -33,7 +33,7 @@ test|sanitize|bench)
     # follows the default version); llvm brings the symbolizer.
     sanitize) packages+=(clang libclang-rt-dev llvm) ;;
     # The start-up bench compares the panel with one built from stock Qt parts.
-    bench) packages+=(qt6-multimedia-dev) ;;
+    bench) packages+=(qt6-multimedia-dev valgrind) ;;
     esac
     ;;
 package)

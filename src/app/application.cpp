@@ -91,7 +91,7 @@ PlatformChoice::Platform Application::prepareEnvironment()
     // milliseconds; one that has not answered in this time is treated as absent for this run,
     // and the panel starts without it. All are asked by one deadline, the buses on a thread of
     // their own beside the others.
-    constexpr std::chrono::milliseconds Budget(100);
+    constexpr std::chrono::milliseconds Budget(GLIMO_STARTUP_BUDGET_MS);
     const auto deadline = std::chrono::steady_clock::now() + Budget;
     BusGate buses(deadline);
 
