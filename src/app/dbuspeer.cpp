@@ -4,9 +4,6 @@
 
 #include <dbus/dbus.h>
 
-#include <algorithm>
-#include <cstring>
-
 namespace {
 
 // Nothing asked here comes back anywhere near this; a peer sending more is cut off.
