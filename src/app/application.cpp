@@ -217,10 +217,8 @@ bool Application::eventFilter(QObject *watched, QEvent *event)
 
 void Application::setIcon()
 {
-    if (m_iconSet)
-        return;
-    m_iconSet = true;
-    setWindowIcon(mainIcon());
+    if (windowIcon().isNull())
+        setWindowIcon(mainIcon());
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -52,5 +52,4 @@ private:
     PlatformChoice::Platform m_platform;
     QPointer<QWidget> m_mainWindow;
     LayerPlacement *m_layerPlacement = nullptr; // a child of the main window
-    bool m_iconSet = false;
 };
