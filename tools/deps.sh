@@ -32,8 +32,9 @@ test|sanitize|bench)
     # The release's default Clang with its sanitizer and fuzzer runtimes (libclang-rt-dev
     # follows the default version); llvm brings the symbolizer.
     sanitize) packages+=(clang libclang-rt-dev llvm) ;;
-    # The start-up bench compares the panel with one built from stock Qt parts.
-    bench) packages+=(qt6-multimedia-dev valgrind) ;;
+    # The start-up bench compares the panel with one built from stock Qt parts; its probe waits
+    # for the X server to report drawing (DAMAGE).
+    bench) packages+=(qt6-multimedia-dev valgrind libxdamage-dev) ;;
     esac
     ;;
 package)

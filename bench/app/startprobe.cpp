@@ -5,24 +5,30 @@
 // (a program may set up what only a user needs when the user comes near). On a busy machine the
 // processor time varies much less than the elapsed time.
 //
+// The probe sleeps until the X server reports drawing over the pixel (DAMAGE on the root window)
+// and only then reads it, so that it takes next to no processor time, nor the X server's, from
+// the program it measures. The processor time is the process's own clock, which keeps what its
+// ended threads used.
+//
 //   bench_startprobe X Y RRGGBB SETTLE_MS -- program [args...]
 //
 // Prints "startup_ms=<ms> cpu_ms=<ms> rss_kib=<KiB> approached_rss_kib=<KiB>" and ends the
 // program with SIGTERM.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <chrono>
-#include <dirent.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
-#include <map>
 #include <string>
 #include <thread>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,24 +55,14 @@ long rssKib(pid_t pid)
     return -1;
 }
 
-// Processor time of each of the program's threads so far, from the scheduler's own accounting
-// (nanoseconds, unlike the clock ticks of /proc/PID/stat). A thread's last reading is kept, so
-// that a thread which has ended by the first paint still counts.
-void readThreadTimes(pid_t pid, std::map<std::string, double> &ns)
+// Processor time of the whole process so far, ended threads included; -1 if it cannot be read.
+double processMs(pid_t pid)
 {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-    DIR *dir = opendir(tasks.c_str());
-    if (!dir)
-        return;
-    while (const dirent *entry = readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue;
-        std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
-        double running = 0;
-        if (schedstat >> running)
-            ns[entry->d_name] = running;
-    }
-    closedir(dir);
+    clockid_t clock;
+    timespec now;
+    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0)
+        return -1;
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 } // namespace
@@ -97,6 +93,16 @@ int main(int argc, char *argv[])
     };
     movePointer(0, 0);
 
+    // Every drawing over the pixel is reported, as one event per request.
+    int damageEvent = 0;
+    int damageError = 0;
+    if (!XDamageQueryExtension(display, &damageEvent, &damageError)) {
+        std::fprintf(stderr, "the X server has no DAMAGE extension\n");
+        return 2;
+    }
+    XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
+    XSync(display, False);
+
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -104,15 +110,32 @@ int main(int argc, char *argv[])
         _exit(127);
     }
     double startupMs = -1;
-    std::map<std::string, double> threadNs;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        readThreadTimes(pid, threadNs);
-        if (pixelAt(display, x, y) == expected) {
-            startupMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            readThreadTimes(pid, threadNs);
-            break;
+    double cpuMs = -1;
+    const auto deadline = start + std::chrono::seconds(10);
+    while (startupMs < 0 && std::chrono::steady_clock::now() < deadline) {
+        bool covered = false;
+        if (!XPending(display)) {
+            // A second without an event is looked at anyway, should a drawing go unreported.
+            pollfd pfd{ConnectionNumber(display), POLLIN, 0};
+            covered = ::poll(&pfd, 1, 1000) == 0;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != damageEvent + XDamageNotify)
+                continue;
+            const XRectangle &area = reinterpret_cast<const XDamageNotifyEvent &>(event).area;
+            covered = covered || (x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height);
+        }
+        if (!covered)
+            continue;
+        // Read before the pixel, which takes a round trip: the time the drawing was reported.
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double cpu = processMs(pid);
+        if (pixelAt(display, x, y) == expected) {
+            startupMs = ms;
+            cpuMs = cpu;
+        }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     const long rss = rssKib(pid);
@@ -128,10 +151,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "the program did not paint within 10 s\n");
         return 1;
     }
-    double cpuNs = 0;
-    for (const auto &[thread, ns] : threadNs)
-        cpuNs += ns;
-    std::printf("startup_ms=%.1f cpu_ms=%.1f rss_kib=%ld approached_rss_kib=%ld\n", startupMs, cpuNs / 1e6, rss,
+    std::printf("startup_ms=%.1f cpu_ms=%.1f rss_kib=%ld approached_rss_kib=%ld\n", startupMs, cpuMs, rss,
                 approachedRss);
     return 0;
 }
