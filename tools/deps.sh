@@ -33,8 +33,9 @@ test|sanitize|bench)
     # follows the default version); llvm brings the symbolizer.
     sanitize) packages+=(clang libclang-rt-dev llvm) ;;
     # The start-up bench compares the panel with one built from stock Qt parts; its probe waits
-    # for the X server to report drawing (DAMAGE).
-    bench) packages+=(qt6-multimedia-dev valgrind libxdamage-dev) ;;
+    # for the X server to report drawing (DAMAGE) and reads the processor time at the program's
+    # first MIT-SHM flush.
+    bench) packages+=(qt6-multimedia-dev valgrind libxdamage-dev libxcb-shm0-dev) ;;
     esac
     ;;
 package)

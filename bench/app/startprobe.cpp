@@ -1,14 +1,15 @@
 // Starts a program and measures the time from exec until a screen pixel shows the expected
 // colour (the program's first complete paint: Qt flushes a window in one piece), the processor
-// time its threads had used by then, and its resident memory once it has settled: first with
+// time it had used by its first flush, and its resident memory once it has settled: first with
 // the pointer kept away from the window, then again after the pointer has rested on that pixel
 // (a program may set up what only a user needs when the user comes near). On a busy machine the
 // processor time varies much less than the elapsed time.
 //
 // The probe sleeps until the X server reports drawing over the pixel (DAMAGE on the root window)
 // and only then reads it, so that it takes next to no processor time, nor the X server's, from
-// the program it measures. The processor time is the process's own clock, which keeps what its
-// ended threads used.
+// the program it measures. The processor time is read inside the program, by
+// libbench_firstflush.so (beside the probe, preloaded): read from here it would also count what
+// the program does between its flush and the moment the probe gets a processor.
 //
 //   bench_startprobe X Y RRGGBB SETTLE_MS -- program [args...]
 //
@@ -23,11 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,14 +56,15 @@ long rssKib(pid_t pid)
     return -1;
 }
 
-// Processor time of the whole process so far, ended threads included; -1 if it cannot be read.
-double processMs(pid_t pid)
+// The library that reads the processor time at the first flush: beside this program.
+std::string firstFlushLibrary()
 {
-    clockid_t clock;
-    timespec now;
-    if (clock_getcpuclockid(pid, &clock) != 0 || clock_gettime(clock, &now) != 0)
-        return -1;
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    const std::string self(path, size_t(length));
+    return self.substr(0, self.rfind('/') + 1) + "libbench_firstflush.so";
 }
 
 } // namespace
@@ -103,14 +105,29 @@ int main(int argc, char *argv[])
     XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
     XSync(display, False);
 
+    const std::string library = firstFlushLibrary();
+    if (library.empty() || access(library.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "cannot find %s\n", library.c_str());
+        return 2;
+    }
+    int cpuPipe[2];
+    if (pipe2(cpuPipe, O_CLOEXEC) != 0) {
+        std::perror("pipe");
+        return 2;
+    }
+
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        // The write end stays open across exec, for the library to write to.
+        fcntl(cpuPipe[1], F_SETFD, 0);
+        setenv("BENCH_FIRSTFLUSH_FD", std::to_string(cpuPipe[1]).c_str(), 1);
+        setenv("LD_PRELOAD", library.c_str(), 1);
         execv(argv[6], argv + 6);
         _exit(127);
     }
+    close(cpuPipe[1]);
     double startupMs = -1;
-    double cpuMs = -1;
     const auto deadline = start + std::chrono::seconds(10);
     while (startupMs < 0 && std::chrono::steady_clock::now() < deadline) {
         bool covered = false;
@@ -131,11 +148,8 @@ int main(int argc, char *argv[])
             continue;
         // Read before the pixel, which takes a round trip: the time the drawing was reported.
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const double cpu = processMs(pid);
-        if (pixelAt(display, x, y) == expected) {
+        if (pixelAt(display, x, y) == expected)
             startupMs = ms;
-            cpuMs = cpu;
-        }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(settleMs));
     const long rss = rssKib(pid);
@@ -149,6 +163,13 @@ int main(int argc, char *argv[])
     XCloseDisplay(display);
     if (startupMs < 0) {
         std::fprintf(stderr, "the program did not paint within 10 s\n");
+        return 1;
+    }
+    char line[64] = {};
+    const ssize_t length = read(cpuPipe[0], line, sizeof line - 1);
+    double cpuMs = -1;
+    if (length <= 0 || std::sscanf(line, "cpu_ms=%lf", &cpuMs) != 1) {
+        std::fprintf(stderr, "the program flushed no window pixels through MIT-SHM\n");
         return 1;
     }
     std::printf("startup_ms=%.1f cpu_ms=%.1f rss_kib=%ld approached_rss_kib=%ld\n", startupMs, cpuMs, rss,
