@@ -69,9 +69,15 @@ launch() {
 }
 
 xprop -root -remove AT_SPI_BUS 2> /dev/null || true
+# Every other run launches the programs in the opposite order, so that neither always comes
+# first after the desktop is set up, nor always after the same program.
+reversed=()
+for ((k = ${#names[@]} - 1; k >= 0; k--)); do reversed+=("${names[k]}"); done
 for i in $(seq "$runs"); do
+    order=("${names[@]}")
+    ((i % 2)) || order=("${reversed[@]}")
     for d in "${desktops[@]}"; do
-        for n in "${names[@]}"; do launch "$d" "$n" "$i"; done
+        for n in "${order[@]}"; do launch "$d" "$n" "$i"; done
     done
 done
 
