@@ -16,11 +16,9 @@
 # of the panel as a column of its own, measured in the same runs (before and after a change);
 # ALSO adds more (below). DESKTOPS="on" (or "none off", ...) measures only those desktops.
 #
-# On desktop 1 the reference is told outright that there is no bus (DBUS_SESSION_BUS_ADDRESS
-# "disabled:"): left unset, Qt's accessibility bridge in a stock Qt program would have libdbus
-# autolaunch one through X11 (dbus-launch), and every later launch would find it. The panel tells
-# Qt the same itself when it finds no bus. HOME is a scratch folder, and the run stops if a
-# ~/.dbus appears in it (an autolaunched bus leaves its address there).
+# On desktop 1 the reference is told outright that there is no bus (asReference, in
+# threedesktops.sh). HOME is a scratch folder, and the run stops if a ~/.dbus appears in it (an
+# autolaunched bus leaves its address there).
 set -euo pipefail
 build=$(realpath "${1:-build}")
 runs=${2:-10}
@@ -54,8 +52,8 @@ launch() {
     local probe=("$build/bench/app/bench_startprobe" 693 101 62b0ff "$settle" --)
     setUp "$desktop"
     before=$(daemons)
-    if [[ $desktop == none && $n == text ]]; then
-        DBUS_SESSION_BUS_ADDRESS=disabled: "${probe[@]}" ${command[$n]}
+    if [[ $n == text ]]; then
+        asReference "$desktop" "${probe[@]}" ${command[$n]}
     else
         "${probe[@]}" ${command[$n]}
     fi > "$work/figures" 2> "$work/stderr" || true
@@ -68,7 +66,6 @@ launch() {
     [[ ! -e $HOME/.dbus ]] || { echo "$n autolaunched a session bus on ${label[$desktop]}: $(ls -R "$HOME/.dbus")" >&2; exit 1; }
 }
 
-xprop -root -remove AT_SPI_BUS 2> /dev/null || true
 # Every other run launches the programs in the opposite order, so that neither always comes
 # first after the desktop is set up, nor always after the same program.
 reversed=()

@@ -23,12 +23,13 @@ extern "C" xcb_void_cookie_t xcb_shm_put_image(xcb_connection_t *c, xcb_drawable
     if (!written) {
         written = true;
         timespec used;
-        const char *fd = std::getenv("BENCH_FIRSTFLUSH_FD");
-        if (fd && clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) == 0) {
+        const char *named = std::getenv("BENCH_FIRSTFLUSH_FD");
+        if (named && clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used) == 0) {
+            const int fd = std::atoi(named);
             char line[64];
             const int length = std::snprintf(line, sizeof line, "cpu_ms=%.3f\n", used.tv_sec * 1e3 + used.tv_nsec / 1e6);
-            [[maybe_unused]] const ssize_t n = ::write(std::atoi(fd), line, size_t(length));
-            ::close(std::atoi(fd));
+            [[maybe_unused]] const ssize_t n = ::write(fd, line, size_t(length));
+            ::close(fd);
         }
     }
     // Qt's platform plugin, and the libxcb-shm it brings, are loaded apart from the program's own

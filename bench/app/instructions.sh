@@ -49,11 +49,7 @@ for desktop in none off on; do
     glimo=$(count "$panelBuild/src/glimo")
     tearDown
     setUp $desktop
-    if [[ $desktop == none ]]; then
-        text=$(DBUS_SESSION_BUS_ADDRESS=disabled: count "$build/bench/app/bench_barewindow" text)
-    else
-        text=$(count "$build/bench/app/bench_barewindow" text)
-    fi
+    text=$(asReference $desktop count "$build/bench/app/bench_barewindow" text)
     tearDown
     awk -v label="${label[$desktop]}" -v g="$glimo" -v t="$text" 'BEGIN {printf "%-42s %11.2fM %11.2fM %8.3f\n", label, g / 1e6, t / 1e6, g / t}'
 done

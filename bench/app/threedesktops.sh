@@ -8,6 +8,19 @@ declare -A label=([none]="no session bus" [off]="session bus, launcher, accessib
 session=
 call() { dbus-send --session --print-reply=literal "$@"; }
 
+# Runs the reference, a stock Qt program, on DESKTOP: COMMAND [ARGS...]. With no bus it is told
+# outright that there is none; left unset, Qt's bridge would have libdbus autolaunch one through
+# X11, and every later launch would find it. The panel tells Qt the same itself.
+asReference() {
+    local desktop=$1
+    shift
+    if [[ $desktop == none ]]; then
+        DBUS_SESSION_BUS_ADDRESS=disabled: "$@"
+    else
+        "$@"
+    fi
+}
+
 # The daemons of the desktop, one "pid name" a line: every live process in the session bus's
 # process group (what it activates stays there; init may leave them unreaped, so zombies are
 # skipped).
@@ -69,3 +82,4 @@ tearDown() {
     xprop -root -remove AT_SPI_BUS 2> /dev/null || true
 }
 trap 'tearDown; cleanup' EXIT
+xprop -root -remove AT_SPI_BUS 2> /dev/null || true
