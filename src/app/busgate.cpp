@@ -3,6 +3,9 @@
 #include "dbuspeer.h"
 #include "rootwindowbus.h"
 
+#include <QLibraryInfo>
+#include <QVersionNumber>
+
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
@@ -134,6 +137,11 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
                     return verdict;
                 }
                 checked = stringOf(address);
+            } else if (desktop.bridgeReadsSwitchOnce) {
+                // Such a bridge that finds the switch off stays off for the whole run (a bus it
+                // takes from the root window while it is being made never switches it on), so Qt
+                // is spared the session bus: it would only ask it all over again.
+                return verdict;
             }
         }
         // On X11 the bridge also takes a bus named on the root window, whatever the launcher says.
@@ -169,6 +177,7 @@ BusGate::BusGate(Clock::time_point deadline)
     const char *platform = std::getenv("QT_QPA_PLATFORM");
     if (!platform || std::string_view(platform).substr(0, 3) == "xcb")
         desktop.rootWindowAddress = RootWindowBus::address;
+    desktop.bridgeReadsSwitchOnce = QLibraryInfo::version() < QVersionNumber(6, 5);
 
     // On a thread of its own, so that a bus that takes the connection and never answers, or one
     // whose connect() itself blocks, holds no one past the deadline: a check still running then

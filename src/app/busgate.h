@@ -25,11 +25,14 @@ public:
         std::string accessibilityAddress; // AT_SPI_BUS_ADDRESS
         // The accessibility bus named on the X root window; asked only where the bridge asks.
         std::function<std::string(Clock::time_point)> rootWindowAddress;
+        // Qt's bridge up to Qt 6.4 reads the launcher's switch once, at start, and never again.
+        bool bridgeReadsSwitchOnce = false;
     };
 
     struct Verdict
     {
-        std::string sessionAddress;       // the bus Qt may use (unix: entries only); empty if none
+        // The bus Qt may use (unix: entries only); empty if none, or if Qt would have no use for it.
+        std::string sessionAddress;
         std::string accessibilityAddress; // a given AT_SPI_BUS_ADDRESS that answered
         std::string reason;               // why a bus is withheld, if one is
     };

@@ -97,23 +97,38 @@ void TestBusGate::asksWhatTheBridgeAsks_data()
     QTest::addColumn<bool>("givenOutright");
     QTest::addColumn<QStringList>("asked");
     QTest::addColumn<bool>("accessibilityBusAsked");
+    QTest::addColumn<bool>("readsSwitchOnce");
+    QTest::addColumn<bool>("sessionBusHanded");
 
     const QStringList hello{"Hello"};
     const QStringList launcherAsked{"Hello", "NameHasOwner", "Get ScreenReaderEnabled", "Get IsEnabled"};
-    QTest::newRow("no launcher") << FakeBus::State{} << false << false << QStringList{"Hello", "NameHasOwner"}
-                                 << false;
-    QTest::newRow("launcher, accessibility off") << FakeBus::State{true, false, false, {}} << false << false
-                                                 << launcherAsked << false;
-    QTest::newRow("launcher, accessibility on")
-        << FakeBus::State{true, false, true, {}} << false << false << (launcherAsked + QStringList{"GetAddress"})
-        << true;
-    QTest::newRow("launcher, screen reader on")
-        << FakeBus::State{true, true, false, {}} << false << false
-        << QStringList{"Hello", "NameHasOwner", "Get ScreenReaderEnabled", "GetAddress"} << true;
-    QTest::newRow("accessibility off, bus on the root window") << FakeBus::State{true, false, false, {}} << true
-                                                               << false << launcherAsked << true;
-    QTest::newRow("accessibility bus given outright") << FakeBus::State{true, true, true, {}} << true << true << hello
-                                                      << true;
+    struct Row
+    {
+        const char *name;
+        FakeBus::State state;
+        bool rootWindowNamesBus;
+        bool givenOutright;
+        QStringList asked;
+        bool accessibilityBusAsked;
+        bool neededOnce; // by a bridge that reads the switch once, which then reads nothing else
+    };
+    const Row rows[] = {
+        {"no launcher", {}, false, false, {"Hello", "NameHasOwner"}, false, true},
+        {"launcher, accessibility off", {true, false, false, {}}, false, false, launcherAsked, false, false},
+        {"launcher, accessibility on", {true, false, true, {}}, false, false, launcherAsked + QStringList{"GetAddress"},
+         true, true},
+        {"launcher, screen reader on", {true, true, false, {}}, false, false,
+         {"Hello", "NameHasOwner", "Get ScreenReaderEnabled", "GetAddress"}, true, true},
+        {"accessibility off, bus on the root window", {true, false, false, {}}, true, false, launcherAsked, true, false},
+        {"accessibility bus given outright", {true, true, true, {}}, true, true, hello, true, true},
+    };
+    for (const Row &row : rows) {
+        for (bool once : {false, true}) {
+            QTest::addRow("%s%s", row.name, once ? ", switch read once" : "")
+                << row.state << row.rootWindowNamesBus << row.givenOutright << row.asked << row.accessibilityBusAsked
+                << once << (!once || row.neededOnce);
+        }
+    }
 }
 
 void TestBusGate::asksWhatTheBridgeAsks()
@@ -123,6 +138,8 @@ void TestBusGate::asksWhatTheBridgeAsks()
     QFETCH(bool, givenOutright);
     QFETCH(QStringList, asked);
     QFETCH(bool, accessibilityBusAsked);
+    QFETCH(bool, readsSwitchOnce);
+    QFETCH(bool, sessionBusHanded);
 
     FakeBus accessibility(FakeBus::Answers);
     state.accessibilityAddress = accessibility.address();
@@ -132,11 +149,13 @@ void TestBusGate::asksWhatTheBridgeAsks()
                              [&](BusGate::Clock::time_point) {
                                  rootWindowRead = true;
                                  return rootWindowNamesBus ? accessibility.address() : std::string();
-                             }};
+                             },
+                             readsSwitchOnce};
 
     const BusGate::Verdict verdict = BusGate::examine(desktop, BusGate::Clock::now() + Budget);
     QCOMPARE(QString::fromStdString(verdict.reason), QString());
-    QCOMPARE(verdict.sessionAddress, session.address());
+    // A bridge that reads the switch once and finds it off would never use the session bus again.
+    QCOMPARE(verdict.sessionAddress, sessionBusHanded ? session.address() : std::string());
 
     QStringList sessionAsked;
     for (const std::string &member : session.asked())
@@ -144,12 +163,12 @@ void TestBusGate::asksWhatTheBridgeAsks()
     QCOMPARE(sessionAsked, asked);
     // The root window is read where the bridge reads it: whenever it uses the session bus for
     // accessibility.
-    QCOMPARE(rootWindowRead, !givenOutright);
+    QCOMPARE(rootWindowRead, !givenOutright && sessionBusHanded);
 
     QStringList accessibilityAsked;
     for (const std::string &member : accessibility.asked())
         accessibilityAsked << QString::fromStdString(member);
-    if (accessibilityBusAsked)
+    if (accessibilityBusAsked && sessionBusHanded)
         QCOMPARE(accessibilityAsked, (QStringList{"Hello", "Ping"}));
     else
         QVERIFY2(accessibilityAsked.isEmpty(), "the accessibility bus was asked while accessibility is off");
