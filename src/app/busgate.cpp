@@ -138,9 +138,9 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
                 }
                 checked = stringOf(address);
             } else if (desktop.bridgeReadsSwitchOnce) {
-                // Such a bridge that finds the switch off stays off for the whole run (a bus it
-                // takes from the root window while it is being made never switches it on), so Qt
-                // is spared the session bus: it would only ask it all over again.
+                // A bridge that reads the switch only once and finds it off stays off for the
+                // whole run (a bus it takes from the root window while it is being made never
+                // switches it on), so Qt is spared the session bus: it would only ask it again.
                 return verdict;
             }
         }

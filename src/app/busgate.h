@@ -12,8 +12,9 @@
 // panel from ever showing, and without an address libdbus starts a bus of its own through X11.
 // So before the application object exists, the buses are asked what the bridge will ask them, in
 // its order and nothing more (a bus or registry the bridge would not start is not started here),
-// each step by one deadline. Qt gets the session bus only if they answered in time, and otherwise
-// an address that fails at once (so nothing autolaunches a bus either).
+// each step by one deadline. Qt gets the session bus only if they answered in time and its bridge
+// has a use for it, and otherwise an address that fails at once (so nothing autolaunches a bus
+// either).
 class BusGate
 {
 public:
