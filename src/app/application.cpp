@@ -7,6 +7,7 @@
 #include "hintstyle.h"
 #include "silentabort.h"
 
+#include <QDBusConnection>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QStyle>
@@ -166,6 +167,16 @@ Application::Application(int &argc, char **argv, PlatformChoice::Platform platfo
     const QtMessageHandler previous = qInstallMessageHandler(nullptr);
     if (previous != startupMessageHandler)
         qInstallMessageHandler(previous);
+
+    // Qt holds back what arrives on its session-bus connection, its own notice that the bus
+    // has gone among it, until this thread's event loop first runs. A blocking call of the
+    // accessibility bridge while the panel is being built would then wait for ever on a bus
+    // that dies meanwhile. Connected here, with Qt's queued calls to deliver sent on, such a
+    // call ends with an error instead.
+    if (qgetenv("DBUS_SESSION_BUS_ADDRESS") != BusGate::NoBus) {
+        QDBusConnection::sessionBus();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    }
 }
 
 void Application::setMainWindow(QWidget *window)
