@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDebug>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -60,7 +61,8 @@ inline bool runTool(const QProcessEnvironment &environment, const QStringList &c
 }
 
 // Every thread's stack of a running process, as gdb prints it, for the report of a test that
-// waited for it in vain; what went wrong when there are none.
+// waited for it in vain. QtTest cuts a failure's message at 1024 characters, so the stacks go to
+// the log; the line returned for the message says so, or what went wrong.
 inline QString threadStacks(qint64 pid, int timeoutMs)
 {
     QProcess gdb;
@@ -70,8 +72,10 @@ inline QString threadStacks(qint64 pid, int timeoutMs)
         gdb.kill();
     gdb.waitForFinished(1000);
     const QString stacks = QString::fromLocal8Bit(gdb.readAllStandardOutput());
-    return stacks.isEmpty() ? QStringLiteral("no stacks (gdb: %1)").arg(gdb.errorString())
-                            : QStringLiteral("its threads:\n") + stacks;
+    if (stacks.isEmpty())
+        return QStringLiteral("no stacks (gdb: %1)").arg(gdb.errorString());
+    qInfo().noquote() << QStringLiteral("the threads of process %1:\n").arg(pid) + stacks;
+    return QStringLiteral("its threads: in the log, before this failure");
 }
 
 // A helper process (another program's window and the like) that is killed

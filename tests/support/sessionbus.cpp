@@ -6,7 +6,15 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 SessionBus::SessionBus() = default;
 
@@ -108,6 +116,103 @@ void SessionBus::dieAfter(int ms)
         if (m_stuttering)
             signal(daemon, SIGKILL);
     });
+}
+
+bool SessionBus::dieWhenAsked(const QByteArray &member, int time, QString *error)
+{
+    stopStuttering();
+    const QString prefix = QStringLiteral("unix:path=");
+    const QString daemonPath = m_address.startsWith(prefix) ? m_address.mid(prefix.size()).section(u',', 0, 0) : QString();
+    const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("relay")));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (daemonPath.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path || listener < 0) {
+        *error = QStringLiteral("cannot stand between the clients and the bus at %1").arg(m_address);
+        if (listener >= 0)
+            ::close(listener);
+        return false;
+    }
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    if (::bind(listener, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 || ::listen(listener, 16) != 0) {
+        *error = QStringLiteral("cannot listen at %1: %2").arg(QFile::decodeName(path), QString::fromLocal8Bit(std::strerror(errno)));
+        ::close(listener);
+        return false;
+    }
+    m_address = QStringLiteral("unix:path=") + QFile::decodeName(path);
+    m_stuttering = true;
+    m_stutter = std::thread(&SessionBus::relay, this, listener, QFile::encodeName(daemonPath).toStdString(), pid(), member, time);
+    return true;
+}
+
+// Passes every connection's bytes both ways until the fatal call, then closes everything, the
+// listener first, as a dying daemon does.
+void SessionBus::relay(int listener, const std::string &daemonPath, qint64 daemonPid, const QByteArray &member, int time)
+{
+    struct Pair
+    {
+        int client;
+        int daemon;
+    };
+    std::vector<Pair> pairs;
+    const auto closeAll = [&] {
+        ::close(listener);
+        listener = -1;
+        for (const Pair &pair : pairs) {
+            ::close(pair.client);
+            ::close(pair.daemon);
+        }
+        pairs.clear();
+    };
+    int asked = 0;
+    char buffer[65536];
+    while (m_stuttering && listener >= 0) {
+        std::vector<pollfd> fds{{listener, POLLIN, 0}};
+        for (const Pair &pair : pairs) {
+            fds.push_back({pair.client, POLLIN, 0});
+            fds.push_back({pair.daemon, POLLIN, 0});
+        }
+        if (::poll(fds.data(), fds.size(), 10) <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, daemonPath.data(), std::min(daemonPath.size(), sizeof address.sun_path - 1));
+            const int daemon = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (client >= 0 && daemon >= 0 && ::connect(daemon, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+                pairs.push_back({client, daemon});
+            } else {
+                ::close(client);
+                ::close(daemon);
+            }
+        }
+        std::vector<bool> ended(pairs.size(), false);
+        for (std::size_t i = 0; i < pairs.size() && listener >= 0; ++i) {
+            for (const bool fromClient : {true, false}) {
+                const pollfd &fd = fds[1 + 2 * i + (fromClient ? 0 : 1)];
+                if (ended[i] || !(fd.revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                const ssize_t got = ::read(fd.fd, buffer, sizeof buffer);
+                if (fromClient && got > 0 && QByteArray::fromRawData(buffer, got).contains(member) && ++asked == time) {
+                    signal(daemonPid, SIGKILL);
+                    closeAll();
+                    break;
+                }
+                const int to = fromClient ? pairs[i].daemon : pairs[i].client;
+                ended[i] = got <= 0 || ::send(to, buffer, std::size_t(got), MSG_NOSIGNAL) != got;
+            }
+        }
+        for (std::size_t i = pairs.size(); listener >= 0 && i-- > 0;) {
+            if (ended[i]) {
+                ::close(pairs[i].client);
+                ::close(pairs[i].daemon);
+                pairs.erase(pairs.begin() + std::ptrdiff_t(i));
+            }
+        }
+    }
+    if (listener >= 0)
+        closeAll();
 }
 
 void SessionBus::stopStuttering()

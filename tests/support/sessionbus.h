@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 
 // A private D-Bus session bus (dbus-daemon) in a directory of its own, in any state a desktop's
@@ -34,6 +35,10 @@ public:
     void dieAfter(int ms);
     // Stopped for stoppedMs, then let run for runningMs, over and over, until thawed or killed.
     void stutter(int stoppedMs, int runningMs);
+    // From now on the clients reach the daemon through this object, at a new address(); the
+    // time-th call of the method member any of them makes is not passed on: the daemon is
+    // killed instead, while its caller waits for the answer.
+    bool dieWhenAsked(const QByteArray &member, int time, QString *error);
 
     QString log() const;
 
@@ -43,6 +48,7 @@ public:
 
 private:
     void stopStuttering();
+    void relay(int listener, const std::string &daemonPath, qint64 daemonPid, const QByteArray &member, int time);
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_daemon;

@@ -19,7 +19,7 @@ class TestPanelBuses : public QObject
     Q_OBJECT
 
 public:
-    enum Bus { SessionAbsent, SessionDead, SessionFrozen, SessionSlow, SessionDying, SessionFrozenLater,
+    enum Bus { SessionAbsent, SessionDead, SessionFrozen, SessionSlow, SessionDying, SessionDiesWhenAsked, SessionFrozenLater,
                SessionDiesLater, AccessibilityFrozen, AccessibilityDead, RegistryFrozen, AccessibilityFrozenLater,
                ScreenReaderLater, LauncherAccessibilityOff };
     Q_ENUM(Bus)
@@ -115,9 +115,14 @@ void TestPanelBuses::panelKeepsWorking()
     case SessionFrozen:
     case SessionSlow:
     case SessionDying:
+    case SessionDiesWhenAsked:
     case SessionFrozenLater:
     case SessionDiesLater:
         QVERIFY2(session.start(desktop.session().environment(), &error), qPrintable(error));
+        // The bus dies as Qt's accessibility bridge asks it whether the accessibility bus is
+        // there, while the panel is being built: the start-up check has asked the same first.
+        if (bus == SessionDiesWhenAsked)
+            QVERIFY2(session.dieWhenAsked("NameHasOwner", 2, &error), qPrintable(error));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session.address());
         break;
     default:
