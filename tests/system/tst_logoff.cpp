@@ -92,7 +92,8 @@ void TestLogoff::frozenManagerHoldsNothing()
     QString error;
     QVERIFY2(panel.start(m_desktop.x(), &error), qPrintable(error));
     QVERIFY(m_desktop.click(Desktop::onScreen(Desktop::Buttons[5].center())));
-    QVERIFY2(panel.waitForExit(TestTime::ms(5000)), qPrintable(panel.diagnosis(m_desktop.x())));
+    if (!panel.waitForExit(TestTime::ms(5000)))
+        QFAIL(qPrintable(panel.diagnosis(m_desktop.x())));
     QCOMPARE(panel.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(panel.process().exitCode(), 0);
 }

@@ -213,7 +213,8 @@ void TestPanelBuses::panelKeepsWorking()
     }
 
     const int slowest = slowestPing(panel.window(), TestTime::ms(1500), &error);
-    QVERIFY2(slowest >= 0, qPrintable(error + u'\n' + panel.diagnosis(desktop.x())));
+    if (slowest < 0)
+        QFAIL(qPrintable(error + u'\n' + panel.diagnosis(desktop.x())));
     qInfo("slowest answer to a ping: %d ms", slowest);
     // A ping's round trip also holds the X server's and this test's own turns on a busy machine:
     // 39 ms was seen on a fresh machine with nothing blocking. What this catches is a UI thread
@@ -234,13 +235,13 @@ void TestPanelBuses::panelKeepsWorking()
     QVERIFY2(m_fixture.pulse().startRecording(), qPrintable(m_fixture.pulse().errorString()));
     const qsizetype before = m_fixture.pulse().recording().size();
     QVERIFY(m_fixture.clickButton(2));
-    QVERIFY2(m_fixture.waitForSound(before, 2000) >= 0,
-             qPrintable(QStringLiteral("no sound within 2 s of the click\n") + panel.diagnosis(desktop.x())));
+    if (m_fixture.waitForSound(before, 2000) < 0)
+        QFAIL(qPrintable(QStringLiteral("no sound within 2 s of the click\n") + panel.diagnosis(desktop.x())));
     m_fixture.pulse().stopRecording();
 
     QVERIFY(m_fixture.clickButton(6));
-    QVERIFY2(panel.waitForExit(TestTime::ms(5000)),
-             qPrintable(QStringLiteral("still running 5 s after the exit button\n") + panel.diagnosis(desktop.x())));
+    if (!panel.waitForExit(TestTime::ms(5000)))
+        QFAIL(qPrintable(QStringLiteral("still running 5 s after the exit button\n") + panel.diagnosis(desktop.x())));
     QCOMPARE(panel.process().exitStatus(), QProcess::NormalExit);
     QVERIFY2(panel.process().exitCode() == 0, qPrintable(QStringLiteral("exit code %1; errors:\n%2")
                                                              .arg(panel.process().exitCode())

@@ -351,7 +351,8 @@ void TestPanelLayerShell::exitButtonEndsWithCodeZero()
         const bool ended = panel->waitForFinished(TestTime::ms(5000));
         if (laughFromSpace)
             m_pulse.stopRecording();
-        QVERIFY2(ended, qPrintable(which + QStringLiteral(": the program did not end within 5 s\n") + diagnosis(*panel)));
+        if (!ended)
+            QFAIL(qPrintable(which + QStringLiteral(": the program did not end within 5 s\n") + diagnosis(*panel)));
         QVERIFY2(panel->exitStatus() == QProcess::NormalExit && panel->exitCode() == 0,
                  qPrintable(QStringLiteral("%1: %2 with code %3; its standard error:\n%4")
                                 .arg(which, panel->exitStatus() == QProcess::NormalExit ? QStringLiteral("ended")
@@ -404,8 +405,8 @@ void TestPanelLayerShell::comesBackOnANewOutput()
         QVERIFY2(unplug(), qPrintable(seen()));
         // Time for a program that ends with its output to do so.
         QTest::qWait(500);
-        QVERIFY2(panel->state() == QProcess::Running,
-                 qPrintable(QStringLiteral("the program ended with its output\n") + diagnosis(*panel)));
+        if (panel->state() != QProcess::Running)
+            QFAIL(qPrintable(QStringLiteral("the program ended with its output\n") + diagnosis(*panel)));
         QVERIFY2(create(), qPrintable(seen()));
     }
     const QStringList after = m_sway.outputs();
@@ -413,8 +414,8 @@ void TestPanelLayerShell::comesBackOnANewOutput()
     m_output = after.first();
 
     QString why;
-    QVERIFY2(waitForPanel(m_output, &why),
-             qPrintable(QStringLiteral("not drawn on %1: %2\n%3").arg(m_output, why, diagnosis(*panel))));
+    if (!waitForPanel(m_output, &why))
+        QFAIL(qPrintable(QStringLiteral("not drawn on %1: %2\n%3").arg(m_output, why, diagnosis(*panel))));
     QVERIFY2(m_pulse.startRecording(), qPrintable(m_pulse.errorString()));
     const qsizetype from = m_pulse.recording().size();
     QVERIFY(click(Desktop::Buttons[2].center()));
@@ -453,9 +454,10 @@ void TestPanelLayerShell::xwaylandWithoutLayerSurfaces()
     const auto westonState = [&] {
         return weston.runs() ? QStringLiteral("weston runs") : QStringLiteral("weston has ended; its log:\n") + weston.log();
     };
-    QVERIFY2(QTest::qWaitFor(shown, TestTime::ms(10000)),
-             qPrintable(QStringLiteral("no X11 window of the program on %1 within 10 s\n%2")
-                            .arg(weston.display(), diagnosis(*panel, westonState()))));
+    if (!QTest::qWaitFor(shown, TestTime::ms(10000))) {
+        QFAIL(qPrintable(QStringLiteral("no X11 window of the program on %1 within 10 s\n%2")
+                             .arg(weston.display(), diagnosis(*panel, westonState()))));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(x.geometry(window), Desktop::PanelRect, TestTime::ms(2000));
 }
 
@@ -548,8 +550,8 @@ void TestPanelLayerShell::signalEndsWithCodeZero()
     auto panel = launch(&error);
     QVERIFY2(panel, qPrintable(error));
     ::kill(pid_t(panel->processId()), signal);
-    QVERIFY2(panel->waitForFinished(TestTime::ms(5000)),
-             qPrintable(QStringLiteral("the program did not end within 5 s\n") + diagnosis(*panel)));
+    if (!panel->waitForFinished(TestTime::ms(5000)))
+        QFAIL(qPrintable(QStringLiteral("the program did not end within 5 s\n") + diagnosis(*panel)));
     QVERIFY2(panel->exitStatus() == QProcess::NormalExit && panel->exitCode() == 0,
              qPrintable(QStringLiteral("ended with code %1 (%2); its standard error:\n%3")
                             .arg(panel->exitCode())
