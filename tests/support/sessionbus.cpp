@@ -187,8 +187,10 @@ void SessionBus::relay(int listener, const std::string &daemonPath, qint64 daemo
                 ::close(daemon);
             }
         }
+        // A connection accepted just now is read from the next time round.
+        const std::size_t polled = fds.size() / 2;
         std::vector<bool> ended(pairs.size(), false);
-        for (std::size_t i = 0; i < pairs.size() && listener >= 0; ++i) {
+        for (std::size_t i = 0; i < polled && listener >= 0; ++i) {
             for (const bool fromClient : {true, false}) {
                 const pollfd &fd = fds[1 + 2 * i + (fromClient ? 0 : 1)];
                 if (ended[i] || !(fd.revents & (POLLIN | POLLHUP | POLLERR)))
