@@ -88,17 +88,17 @@ QByteArray requestedPlatform()
 
 PlatformChoice::Platform Application::prepareEnvironment()
 {
-    // A healthy bus, session manager or compositor answers everything asked within a few
-    // milliseconds; one that has not answered in this time is treated as absent for this run,
-    // and the panel starts without it. All are asked by one deadline, the buses on a thread of
-    // their own beside the others.
     // libdbus aborts the program when a caller passes it what it should not. Qt 6.8 does so when
     // the session bus dies while Qt starts watching a name on it (it waits on a call that was
-    // never sent); libdbus then only warns, and Qt carries on without the bus. Set before any
+    // never sent). Told so, libdbus only warns, and Qt carries on without the bus. Set before any
     // thread can read the environment.
     if (qEnvironmentVariableIsEmpty("DBUS_FATAL_WARNINGS"))
         qputenv("DBUS_FATAL_WARNINGS", "0");
 
+    // A healthy bus, session manager or compositor answers everything asked within a few
+    // milliseconds; one that has not answered in this time is treated as absent for this run,
+    // and the panel starts without it. All are asked by one deadline, the buses on a thread of
+    // their own beside the others.
     constexpr std::chrono::milliseconds Budget(GLIMO_STARTUP_BUDGET_MS);
     const auto deadline = std::chrono::steady_clock::now() + Budget;
     BusGate buses(deadline);

@@ -164,6 +164,9 @@ void SessionBus::relay(int listener, const std::string &daemonPath, qint64 daemo
         }
         pairs.clear();
     };
+    sockaddr_un daemonAddress{};
+    daemonAddress.sun_family = AF_UNIX;
+    std::memcpy(daemonAddress.sun_path, daemonPath.data(), std::min(daemonPath.size(), sizeof daemonAddress.sun_path - 1));
     int asked = 0;
     char buffer[65536];
     while (m_stuttering && listener >= 0) {
@@ -176,11 +179,9 @@ void SessionBus::relay(int listener, const std::string &daemonPath, qint64 daemo
             continue;
         if (fds[0].revents & POLLIN) {
             const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, daemonPath.data(), std::min(daemonPath.size(), sizeof address.sun_path - 1));
             const int daemon = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (client >= 0 && daemon >= 0 && ::connect(daemon, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0) {
+            if (client >= 0 && daemon >= 0
+                && ::connect(daemon, reinterpret_cast<const sockaddr *>(&daemonAddress), sizeof daemonAddress) == 0) {
                 pairs.push_back({client, daemon});
             } else {
                 ::close(client);
