@@ -27,6 +27,7 @@ const std::string LauncherPath = "/org/a11y/bus";
 const std::string Properties = "org.freedesktop.DBus.Properties";
 const std::string Status = "org.a11y.Status";
 const std::string Registry = "org.a11y.atspi.Registry";
+constexpr const char *AlwaysOn = "QT_LINUX_ACCESSIBILITY_ALWAYS_ON";
 
 bool isTrue(const DBusPeer::Reply &reply)
 {
@@ -106,6 +107,7 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
         verdict.reason = "the session bus: " + bus.errorString();
         return verdict;
     }
+    bool switchOn = false;
     if (!given) {
         // Whether a launcher runs and has accessibility switched on; only then its bus.
         const DBusPeer::Reply launcher = bus.call(BusName, BusPath, BusName, "NameHasOwner", {Launcher}, deadline);
@@ -115,16 +117,19 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
         }
         std::string checked;
         if (isTrue(launcher)) {
-            bool enabled = false;
+            // As the bridge reads it: the variable, else the screen reader's switch, else the
+            // desktop's.
+            bool enabled = desktop.switchAlwaysOn;
             for (const char *property : {"ScreenReaderEnabled", "IsEnabled"}) {
+                if (enabled)
+                    break;
                 const DBusPeer::Reply state =
                     bus.call(Launcher, LauncherPath, Properties, "Get", {Status, property}, deadline);
                 if (!state.ok) {
                     verdict.reason = "the accessibility bus launcher: " + state.error;
                     return verdict;
                 }
-                if ((enabled = isTrue(state)))
-                    break;
+                enabled = isTrue(state);
             }
             if (enabled) {
                 const DBusPeer::Reply address = bus.call(Launcher, LauncherPath, Launcher, "GetAddress", {}, deadline);
@@ -137,6 +142,7 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
                     return verdict;
                 }
                 checked = stringOf(address);
+                switchOn = desktop.bridgeReadsSwitchOnce;
             } else if (desktop.bridgeReadsSwitchOnce) {
                 // A bridge that reads the switch only once and finds it off stays off for the
                 // whole run (a bus it takes from the root window while it is being made never
@@ -154,6 +160,7 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
         }
     }
     verdict.sessionAddress = session;
+    verdict.switchOn = switchOn;
     return verdict;
 }
 
@@ -178,6 +185,7 @@ BusGate::BusGate(Clock::time_point deadline)
     if (!platform || std::string_view(platform).substr(0, 3) == "xcb")
         desktop.rootWindowAddress = RootWindowBus::address;
     desktop.bridgeReadsSwitchOnce = QLibraryInfo::version() < QVersionNumber(6, 5);
+    desktop.switchAlwaysOn = std::getenv(AlwaysOn) != nullptr;
 
     // On a thread of its own, so that a bus that takes the connection and never answers, or one
     // whose connect() itself blocks, holds no one past the deadline: a check still running then
@@ -218,6 +226,9 @@ void BusGate::apply()
     ::setenv("DBUS_SESSION_BUS_ADDRESS", verdict.sessionAddress.empty() ? NoBus : verdict.sessionAddress.c_str(), 1);
     if (verdict.accessibilityAddress.empty())
         ::unsetenv("AT_SPI_BUS_ADDRESS");
+    // Told so, the bridge does not ask the launcher for the switch again.
+    if (verdict.switchOn)
+        ::setenv(AlwaysOn, "1", 0);
     if (!verdict.reason.empty()) {
         const auto budget = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - m_start).count();
         std::fprintf(stderr, "Accessibility is off: %s (within %lld ms)\n", verdict.reason.c_str(),

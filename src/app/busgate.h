@@ -28,6 +28,8 @@ public:
         std::function<std::string(Clock::time_point)> rootWindowAddress;
         // Qt's bridge up to Qt 6.4 reads the launcher's switch once, at start, and never again.
         bool bridgeReadsSwitchOnce = false;
+        // QT_LINUX_ACCESSIBILITY_ALWAYS_ON: the bridge takes the switch as on without reading it.
+        bool switchAlwaysOn = false;
     };
 
     struct Verdict
@@ -36,6 +38,9 @@ public:
         std::string sessionAddress;
         std::string accessibilityAddress; // a given AT_SPI_BUS_ADDRESS that answered
         std::string reason;               // why a bus is withheld, if one is
+        // The bridge may take the switch as on: it has just been read so, and would be read only
+        // this once.
+        bool switchOn = false;
     };
 
     // Asks the buses as Qt's bridge would; returns by the deadline.

@@ -29,6 +29,7 @@ private slots:
     void onlyUnixAddressesAreUsed_data();
     void onlyUnixAddressesAreUsed();
     void gateAppliesByItsDeadline();
+    void gateHandsOverTheSwitch();
     void oneDeadlineForBusAndSessionManager();
     void rootWindowNamesTheBus();
 };
@@ -99,6 +100,8 @@ void TestBusGate::asksWhatTheBridgeAsks_data()
     QTest::addColumn<bool>("accessibilityBusAsked");
     QTest::addColumn<bool>("readsSwitchOnce");
     QTest::addColumn<bool>("sessionBusHanded");
+    QTest::addColumn<bool>("alwaysOn");
+    QTest::addColumn<bool>("switchHanded");
 
     const QStringList hello{"Hello"};
     const QStringList launcherAsked{"Hello", "NameHasOwner", "Get ScreenReaderEnabled", "Get IsEnabled"};
@@ -111,14 +114,18 @@ void TestBusGate::asksWhatTheBridgeAsks_data()
         QStringList asked;
         bool accessibilityBusAsked;
         bool neededOnce; // by a bridge that reads the switch once, which then reads nothing else
+        bool alwaysOn = false; // QT_LINUX_ACCESSIBILITY_ALWAYS_ON
+        bool switchedOn = false; // the launcher's switch is found on (or taken as on)
     };
     const Row rows[] = {
         {"no launcher", {}, false, false, {"Hello", "NameHasOwner"}, false, true},
         {"launcher, accessibility off", {true, false, false, {}}, false, false, launcherAsked, false, false},
         {"launcher, accessibility on", {true, false, true, {}}, false, false, launcherAsked + QStringList{"GetAddress"},
-         true, true},
+         true, true, false, true},
         {"launcher, screen reader on", {true, true, false, {}}, false, false,
-         {"Hello", "NameHasOwner", "Get ScreenReaderEnabled", "GetAddress"}, true, true},
+         {"Hello", "NameHasOwner", "Get ScreenReaderEnabled", "GetAddress"}, true, true, false, true},
+        {"accessibility always on", {true, false, false, {}}, false, false, {"Hello", "NameHasOwner", "GetAddress"},
+         true, true, true, true},
         {"accessibility off, bus on the root window", {true, false, false, {}}, true, false, launcherAsked, true, false},
         {"accessibility bus given outright", {true, true, true, {}}, true, true, hello, true, true},
     };
@@ -126,7 +133,7 @@ void TestBusGate::asksWhatTheBridgeAsks_data()
         for (bool once : {false, true}) {
             QTest::addRow("%s%s", row.name, once ? ", switch read once" : "")
                 << row.state << row.rootWindowNamesBus << row.givenOutright << row.asked << row.accessibilityBusAsked
-                << once << (!once || row.neededOnce);
+                << once << (!once || row.neededOnce) << row.alwaysOn << (once && row.switchedOn);
         }
     }
 }
@@ -140,6 +147,8 @@ void TestBusGate::asksWhatTheBridgeAsks()
     QFETCH(bool, accessibilityBusAsked);
     QFETCH(bool, readsSwitchOnce);
     QFETCH(bool, sessionBusHanded);
+    QFETCH(bool, alwaysOn);
+    QFETCH(bool, switchHanded);
 
     FakeBus accessibility(FakeBus::Answers);
     state.accessibilityAddress = accessibility.address();
@@ -150,12 +159,14 @@ void TestBusGate::asksWhatTheBridgeAsks()
                                  rootWindowRead = true;
                                  return rootWindowNamesBus ? accessibility.address() : std::string();
                              },
-                             readsSwitchOnce};
+                             readsSwitchOnce, alwaysOn};
 
     const BusGate::Verdict verdict = BusGate::examine(desktop, BusGate::Clock::now() + Budget);
     QCOMPARE(QString::fromStdString(verdict.reason), QString());
     // A bridge that reads the switch once and finds it off would never use the session bus again.
     QCOMPARE(verdict.sessionAddress, sessionBusHanded ? session.address() : std::string());
+    // A bridge that reads the switch once is told it is on rather than read it again.
+    QCOMPARE(verdict.switchOn, switchHanded);
 
     QStringList sessionAsked;
     for (const std::string &member : session.asked())
@@ -219,6 +230,26 @@ void TestBusGate::gateAppliesByItsDeadline()
     QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(BusGate::NoBus));
     QVERIFY2(!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS"), "a bus that did not answer was handed to Qt");
     QVERIFY2(took <= longestMs(), qPrintable(QStringLiteral("took %1 ms").arg(took)));
+}
+
+// Where the bridge reads the launcher's switch only once, the switch the gate found on is handed
+// to it; a bridge that follows the switch is left to read it itself.
+void TestBusGate::gateHandsOverTheSwitch()
+{
+    FakeBus accessibility(FakeBus::Answers);
+    FakeBus session(FakeBus::Answers, {true, false, true, accessibility.address()});
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(session.address()));
+    qunsetenv("AT_SPI_BUS_ADDRESS");
+    qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    BusGate gate(BusGate::Clock::now() + Budget);
+    gate.apply();
+
+    QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray::fromStdString(session.address()));
+    const bool readsOnce = QLibraryInfo::version() < QVersionNumber(6, 5);
+    QCOMPARE(qgetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), readsOnce ? QByteArray("1") : QByteArray());
+    qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
 }
 
 // The program's start-up asks the session bus and the X session manager side by side: with both
