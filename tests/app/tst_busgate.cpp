@@ -115,25 +115,26 @@ void TestBusGate::asksWhatTheBridgeAsks_data()
         bool accessibilityBusAsked;
         bool neededOnce; // by a bridge that reads the switch once, which then reads nothing else
         bool alwaysOn = false; // QT_LINUX_ACCESSIBILITY_ALWAYS_ON
-        bool switchedOn = false; // the launcher's switch is found on (or taken as on)
     };
     const Row rows[] = {
         {"no launcher", {}, false, false, {"Hello", "NameHasOwner"}, false, true},
         {"launcher, accessibility off", {true, false, false, {}}, false, false, launcherAsked, false, false},
         {"launcher, accessibility on", {true, false, true, {}}, false, false, launcherAsked + QStringList{"GetAddress"},
-         true, true, false, true},
+         true, true},
         {"launcher, screen reader on", {true, true, false, {}}, false, false,
-         {"Hello", "NameHasOwner", "Get ScreenReaderEnabled", "GetAddress"}, true, true, false, true},
+         {"Hello", "NameHasOwner", "Get ScreenReaderEnabled", "GetAddress"}, true, true},
         {"accessibility always on", {true, false, false, {}}, false, false, {"Hello", "NameHasOwner", "GetAddress"},
-         true, true, true, true},
+         true, true, true},
         {"accessibility off, bus on the root window", {true, false, false, {}}, true, false, launcherAsked, true, false},
         {"accessibility bus given outright", {true, true, true, {}}, true, true, hello, true, true},
     };
     for (const Row &row : rows) {
+        // The launcher is asked for its bus only once its switch is found (or taken as) on.
+        const bool switchedOn = row.asked.contains(QStringLiteral("GetAddress"));
         for (bool once : {false, true}) {
             QTest::addRow("%s%s", row.name, once ? ", switch read once" : "")
                 << row.state << row.rootWindowNamesBus << row.givenOutright << row.asked << row.accessibilityBusAsked
-                << once << (!once || row.neededOnce) << row.alwaysOn << (once && row.switchedOn);
+                << once << (!once || row.neededOnce) << row.alwaysOn << (once && switchedOn);
         }
     }
 }
