@@ -6,8 +6,10 @@
 #include <QPointer>
 
 #include <exception>
+#include <memory>
 
 class LayerPlacement;
+class StandInBus;
 
 // The application object: title, icon, hint timing, and error reporting.
 class Application : public QApplication
@@ -20,9 +22,21 @@ public:
     // Wayland; none of Qt's scaling), and until the application object stands, reports a fatal
     // platform error (no X11 display, no platform plugin) as a start-up error instead of
     // aborting. Returns the platform chosen, for the application object.
-    static PlatformChoice::Platform prepareEnvironment();
+    struct Prepared
+    {
+        Prepared(PlatformChoice::Platform platform = PlatformChoice::Platform::X11,
+                 std::shared_ptr<StandInBus> standInBus = {})
+            : platform(platform), standInBus(std::move(standInBus))
+        {
+        }
+        PlatformChoice::Platform platform;
+        // Qt's session bus while the desktop's is still being asked, kept for the run; or none.
+        std::shared_ptr<StandInBus> standInBus;
+    };
+    static Prepared prepareEnvironment();
 
-    Application(int &argc, char **argv, PlatformChoice::Platform platform = PlatformChoice::Platform::X11);
+    Application(int &argc, char **argv, Prepared prepared = {});
+    ~Application() override;
 
     // The window an error box belongs to; it takes the application's title and, on a layer
     // surface, its place; the program's icon follows its first paint. Call before the window is
@@ -50,6 +64,7 @@ private:
     void keepAboveWindows(QWindow *window, bool above);
 
     PlatformChoice::Platform m_platform;
+    std::shared_ptr<StandInBus> m_standInBus;
     QPointer<QWidget> m_mainWindow;
     LayerPlacement *m_layerPlacement = nullptr; // a child of the main window
 };
