@@ -29,6 +29,10 @@ const std::string Properties = "org.freedesktop.DBus.Properties";
 const std::string Status = "org.a11y.Status";
 const std::string Registry = "org.a11y.atspi.Registry";
 constexpr const char *AlwaysOn = "QT_LINUX_ACCESSIBILITY_ALWAYS_ON";
+// What a step asks, as the line saying that it did not answer names it.
+constexpr const char *SessionStep = "the session bus";
+constexpr const char *LauncherStep = "the accessibility bus launcher";
+constexpr const char *AccessibilityStep = "the accessibility bus";
 
 bool isTrue(const DBusPeer::Reply &reply)
 {
@@ -88,17 +92,24 @@ std::string BusGate::sessionAddressFromEnvironment()
 BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point deadline, const Progress &progress)
 {
     Verdict verdict;
-    const auto givenUp = [&] {
-        if (!progress.carryOn || progress.carryOn())
-            return false;
-        verdict.reason = "no answer in time";
-        return true;
+    const auto asking = [&](const char *what) {
+        if (progress.asking)
+            progress.asking(what);
+    };
+    const auto givenUp = [&](const char *next) {
+        if (progress.carryOn && !progress.carryOn()) {
+            verdict.reason = "no answer in time";
+            return true;
+        }
+        asking(next);
+        return false;
     };
     const auto standInSafe = [&] {
         if (progress.standInSafe)
             progress.standInSafe();
     };
     if (!desktop.accessibilityAddress.empty()) {
+        asking(AccessibilityStep);
         // Given outright, it is the only accessibility bus the bridge uses; one that does not
         // answer is taken away, and the bridge looks where it would without it.
         if (std::string problem = checkAccessibilityBus(desktop.accessibilityAddress, deadline); problem.empty())
@@ -118,12 +129,13 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
     // would be safe is known early.
     std::string root;
     if (!given) {
+        asking("the X display");
         root = desktop.rootWindowAddress ? desktop.rootWindowAddress(deadline) : std::string();
         if (root.empty())
             standInSafe();
     }
     DBusPeer bus;
-    if (givenUp())
+    if (givenUp(SessionStep))
         return verdict;
     if (!bus.open(session, deadline)) {
         verdict.reason = "the session bus: " + bus.errorString();
@@ -133,7 +145,9 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
     if (!given) {
         // The root window's bus answers and so does its registry, where the bridge takes it. A
         // bridge that follows the switch takes it whatever the switch: asked now, which starts
-        // nothing that bridge would not. One that reads the switch once takes it only on.
+        // nothing that bridge would not. One that reads the switch once takes it only on, and
+        // is never handed a stand-in beside it: taking that bus switches it on while it is being
+        // made, unheard, and a launcher announced later then changes nothing.
         bool rootChecked = false;
         const auto checkRoot = [&] {
             if (std::string problem = checkAccessibilityBus(root, deadline); !problem.empty()) {
@@ -141,14 +155,15 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
                 return false;
             }
             rootChecked = true;
-            standInSafe();
+            if (!desktop.bridgeReadsSwitchOnce)
+                standInSafe();
             return true;
         };
-        if (!root.empty() && !desktop.bridgeReadsSwitchOnce && (givenUp() || !checkRoot()))
+        if (!root.empty() && !desktop.bridgeReadsSwitchOnce && (givenUp(AccessibilityStep) || !checkRoot()))
             return verdict;
 
         // Whether a launcher runs and has accessibility switched on; only then its bus.
-        if (givenUp())
+        if (givenUp(SessionStep))
             return verdict;
         const DBusPeer::Reply launcher = bus.call(BusName, BusPath, BusName, "NameHasOwner", {Launcher}, deadline);
         if (!launcher.ok) {
@@ -162,7 +177,7 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
             for (const char *property : {"ScreenReaderEnabled", "IsEnabled"}) {
                 if (enabled)
                     break;
-                if (givenUp())
+                if (givenUp(LauncherStep))
                     return verdict;
                 const DBusPeer::Reply state =
                     bus.call(Launcher, LauncherPath, Properties, "Get", {Status, property}, deadline);
@@ -173,9 +188,9 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
                 enabled = isTrue(state);
             }
             if (enabled) {
-                if (!root.empty() && !rootChecked && (givenUp() || !checkRoot()))
+                if (!root.empty() && !rootChecked && (givenUp(AccessibilityStep) || !checkRoot()))
                     return verdict;
-                if (givenUp())
+                if (givenUp(LauncherStep))
                     return verdict;
                 const DBusPeer::Reply address = bus.call(Launcher, LauncherPath, Launcher, "GetAddress", {}, deadline);
                 const std::string named = stringOf(address);
@@ -184,7 +199,7 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
                     return verdict;
                 }
                 if (!(rootChecked && named == root)) {
-                    if (givenUp())
+                    if (givenUp(AccessibilityStep))
                         return verdict;
                     if (std::string problem = checkAccessibilityBus(named, deadline); !problem.empty()) {
                         verdict.reason = std::move(problem);
@@ -200,7 +215,7 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
                 return verdict;
             }
         }
-        if (!root.empty() && !rootChecked && root != verdict.launcherBus && (givenUp() || !checkRoot()))
+        if (!root.empty() && !rootChecked && root != verdict.launcherBus && (givenUp(AccessibilityStep) || !checkRoot()))
             return verdict;
     }
     verdict.sessionAddress = session;
@@ -216,6 +231,7 @@ struct BusGate::Check
     Verdict verdict;
     bool standInSafe = false;
     bool givenUp = false;
+    const char *asking = nullptr; // what the checks wait for
     // Handed to Qt in the desktop's bus's place while the checks carry on.
     std::shared_ptr<StandInBus> standIn;
 };
@@ -245,6 +261,10 @@ BusGate::BusGate(Clock::time_point deadline)
         progress.standInSafe = [&check] {
             const std::lock_guard lock(check->mutex);
             check->standInSafe = true;
+        };
+        progress.asking = [&check](const char *what) {
+            const std::lock_guard lock(check->mutex);
+            check->asking = what;
         };
         progress.carryOn = [&check] {
             const std::lock_guard lock(check->mutex);
@@ -302,7 +322,7 @@ std::shared_ptr<StandInBus> BusGate::apply()
             }
             if (!standIn) {
                 m_check->givenUp = true;
-                verdict.reason = "no answer in time";
+                verdict.reason = std::string(m_check->asking ? m_check->asking : SessionStep) + ": no answer in time";
             }
         }
     }

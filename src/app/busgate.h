@@ -58,6 +58,8 @@ public:
         std::function<void()> standInSafe;
         // Asked before each further step; false ends the checks there.
         std::function<bool()> carryOn;
+        // Told what each step asks ("the session bus", ...), a text that outlives the checks.
+        std::function<void(const char *)> asking;
     };
 
     // Asks the buses as Qt's bridge would; returns by the deadline.

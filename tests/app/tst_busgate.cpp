@@ -220,20 +220,19 @@ void TestBusGate::onlyUnixAddressesAreUsed()
 }
 
 // Whether the checks tell that Qt could be handed a stand-in: only once the root window has been
-// read and names no bus, or names one that answered (the bridge connects to it at once, and one
-// that reads the switch once takes it only when the switch is on).
+// read and names no bus, or names one that answered (the bridge connects to it at once). A bridge
+// that reads the switch once would never come up on a launcher announced after it took that bus.
 void TestBusGate::standInOnlyWhereTheBridgeWaitsOnNothing_data()
 {
     QTest::addColumn<int>("root"); // 0 none, 1 a bus that answers, 2 a silent one
     QTest::addColumn<bool>("readsSwitchOnce");
     QTest::addColumn<bool>("told");
     QTest::addColumn<QStringList>("askedBefore"); // of the session bus when told
-    const QStringList launcherRead{"Hello", "NameHasOwner", "Get ScreenReaderEnabled"};
     for (bool once : {false, true}) {
         const char *suffix = once ? ", switch read once" : "";
         QTest::addRow("no bus on the root window%s", suffix) << 0 << once << true << QStringList{};
         QTest::addRow("an answering bus there%s", suffix)
-            << 1 << once << true << (once ? launcherRead : QStringList{"Hello"});
+            << 1 << once << !once << (once ? QStringList() : QStringList{"Hello"});
         QTest::addRow("a silent bus there%s", suffix) << 2 << once << false << QStringList();
     }
 }

@@ -349,6 +349,8 @@ void TestPanelBuses::slowLauncherStillReadAloud()
         }
     }
     const QString said = panel.standardError();
+    if (said.contains(QLatin1String("Accessibility is off")))
+        qInfo().noquote() << "the panel said:" << said.trimmed();
     QVERIFY2(said.contains(QLatin1String("Accessibility is off")) == (accessibility == AccessibilityBus::SwitchedOn && !readAloud),
              qPrintable(u"the panel said: "_s + said));
 
