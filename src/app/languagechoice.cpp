@@ -96,12 +96,17 @@ QString LanguageChoice::choose(const Environment &environment, const QStringList
     return {};
 }
 
-bool LanguageChoice::load(QTranslator &translator, const QString &folder, const QString &prefix)
+QStringList LanguageChoice::translationsIn(const QString &folder, const QString &prefix)
 {
     const QString suffix = QStringLiteral(".qm");
     QStringList translations;
     for (const QString &file : QDir(folder).entryList({prefix + QLatin1Char('*') + suffix}, QDir::Files))
         translations.append(file.mid(prefix.size(), file.size() - prefix.size() - suffix.size()));
-    const QString chosen = choose(Environment::current(), translations);
-    return !chosen.isEmpty() && translator.load(prefix + chosen + suffix, folder);
+    return translations;
+}
+
+bool LanguageChoice::load(QTranslator &translator, const QString &folder, const QString &prefix)
+{
+    const QString chosen = choose(Environment::current(), translationsIn(folder, prefix));
+    return !chosen.isEmpty() && translator.load(prefix + chosen, folder);
 }

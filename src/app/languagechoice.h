@@ -28,6 +28,9 @@ public:
     // The translation to load, one of those given ("de", "pt_BR"), or empty for English.
     static QString choose(const Environment &environment, const QStringList &translations);
 
+    // The languages of the files <prefix><language>.qm in the folder.
+    static QStringList translationsIn(const QString &folder, const QString &prefix);
+
     // Loads the current environment's choice among the files <prefix><language>.qm in the folder;
     // false where the choice is English or the file does not load.
     static bool load(QTranslator &translator, const QString &folder = QStringLiteral(":/i18n"),
