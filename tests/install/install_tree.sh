@@ -55,9 +55,13 @@ override=()
     && override=(--override=url-homepage-missing=info)
 appstreamcli validate-tree --no-net "${override[@]}" "$root" || fail "appstreamcli validate-tree failed"
 
+# gettext writes the language as po/LINGUAS names it (pt_BR), or from 0.22 on as a BCP 47 tag
+# (pt-BR, zh-Hans-CN).
 for language in "${languages[@]}"; do
+    tag=${language%%_*}
+    [[ $language == *_* ]] && tag+="(-[A-Z][a-z]{3})?[-_]${language#*_}"
     for element in summary p keyword; do
-        grep -q "<$element xml:lang=\"$language\">" "$metainfo" || fail "the metadata has no $element in $language"
+        grep -qE "<$element xml:lang=\"$tag\">" "$metainfo" || fail "the metadata has no $element in $language"
     done
 done
 
