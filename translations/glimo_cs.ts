@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>Panel potřebuje displej X11 a proměnná DISPLAY není nastavena (na pracovní ploše Wayland jej poskytuje XWayland)</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Neznámá chyba</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

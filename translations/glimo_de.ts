@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>Das Fenster braucht eine X11-Anzeige, und DISPLAY ist nicht gesetzt (auf einem Wayland-Desktop stellt XWayland eine bereit)</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Unbekannter Fehler</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>El panel necesita una pantalla X11 y DISPLAY no está definida (en un escritorio Wayland, XWayland proporciona una)</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Error desconocido</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>Le panneau a besoin d&apos;un affichage X11 et DISPLAY n&apos;est pas défini (sur un bureau Wayland, XWayland en fournit un)</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erreur inconnue</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>Il pannello ha bisogno di un display X11 e DISPLAY non è impostata (su un desktop Wayland, XWayland ne fornisce uno)</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Errore sconosciuto</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>パネルには X11 ディスプレイが必要ですが、DISPLAY が設定されていません（Wayland デスクトップでは XWayland が提供します）</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>不明なエラー</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

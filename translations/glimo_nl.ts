@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>Het paneel heeft een X11-scherm nodig en DISPLAY is niet ingesteld (op een Wayland-bureaublad levert XWayland er een)</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Onbekende fout</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>Panel wymaga ekranu X11, a zmienna DISPLAY nie jest ustawiona (na pulpicie Wayland zapewnia go XWayland)</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Nieznany błąd</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>O painel precisa de uma tela X11 e DISPLAY não está definida (em um ambiente Wayland, o XWayland fornece uma)</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Erro desconhecido</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

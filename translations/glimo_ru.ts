@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>Панели нужен дисплей X11, а переменная DISPLAY не задана (на рабочем столе Wayland его предоставляет XWayland)</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Неизвестная ошибка</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>Panelin bir X11 ekranına ihtiyacı var ve DISPLAY tanımlı değil (Wayland masaüstünde bunu XWayland sağlar)</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Bilinmeyen hata</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>Панелі потрібен дисплей X11, а змінну DISPLAY не задано (у стільниці Wayland його надає XWayland)</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Невідома помилка</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

@@ -7,6 +7,10 @@
         <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
         <translation>面板需要 X11 显示，但未设置 DISPLAY（在 Wayland 桌面上由 XWayland 提供）</translation>
     </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>未知错误</translation>
+    </message>
 </context>
 <context>
     <name>CommandLine</name>

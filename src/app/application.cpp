@@ -252,7 +252,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &error) {
         showException(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        showException(QStringLiteral("Unknown error"));
+        showException(tr("Unknown error"));
     }
     return false;
 }
