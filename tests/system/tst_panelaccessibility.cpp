@@ -226,7 +226,7 @@ void TestPanelAccessibility::namesFollowTheLanguage()
     QString error;
     QVERIFY2(panel.start(m_desktop.x(), &error), qPrintable(error));
     const AccessibleObject window = windowOf(panel.pid());
-    QVERIFY(!window.isNull());
+    QVERIFY2(!window.isNull(), qPrintable(QStringLiteral("the panel's standard error:\n") + panel.standardError()));
     qInfo().noquote() << settings.join(QLatin1Char(' ')) + QStringLiteral(":\n") + window.tree();
 
     QStringList spokenControls;
