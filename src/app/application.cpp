@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QScreen>
 #include <QToolTip>
+#include <QTranslator>
 #include <QWindow>
 
 #include <cstdio>
@@ -86,7 +87,7 @@ QByteArray requestedPlatform()
 
 } // namespace
 
-PlatformChoice::Platform Application::prepareEnvironment()
+PlatformChoice::Platform Application::prepareEnvironment(const QTranslator *translation)
 {
     // libdbus aborts the program when a caller passes it what it should not. Qt 6.8 does so when
     // the session bus dies while Qt starts watching a name on it (it waits on a call that was
@@ -143,8 +144,12 @@ PlatformChoice::Platform Application::prepareEnvironment()
     case PlatformChoice::Platform::X11:
         // Without a display, xcb fails to connect and the start-up error gives this cause.
         if (!x11Display) {
-            knownStartupCause() = QStringLiteral("The panel needs an X11 display and DISPLAY is not set "
-                                                 "(on a Wayland desktop, XWayland provides one)");
+            static constexpr char noDisplay[] = QT_TRANSLATE_NOOP(
+                "Application", "The panel needs an X11 display and DISPLAY is not set "
+                               "(on a Wayland desktop, XWayland provides one)");
+            knownStartupCause() = translation ? translation->translate("Application", noDisplay) : QString();
+            if (knownStartupCause().isEmpty())
+                knownStartupCause() = QString::fromLatin1(noDisplay);
         }
         if (requested != "xcb")
             qputenv("QT_QPA_PLATFORM", "xcb");
@@ -247,7 +252,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &error) {
         showException(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        showException(QStringLiteral("Unknown error"));
+        showException(tr("Unknown error"));
     }
     return false;
 }
