@@ -128,11 +128,12 @@ void TestPanelDisplay::scaleVariablesChangeNothing_data()
     QTest::newRow("QT_SCALE_FACTOR=2, 120 dpi") << 120 << QStringList{QStringLiteral("QT_SCALE_FACTOR=2")} << at120;
     QTest::newRow("QT_SCREEN_SCALE_FACTORS=2, 120 dpi")
         << 120 << QStringList{QStringLiteral("QT_SCREEN_SCALE_FACTORS=2")} << at120;
-    QTest::newRow("all at once, 192 dpi")
-        << 192
+    QTest::newRow("all at once, 120 dpi")
+        << 120
         << QStringList{QStringLiteral("QT_SCALE_FACTOR=2"), QStringLiteral("QT_SCREEN_SCALE_FACTORS=2"),
-                       QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR=1"), QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=1")}
-        << QSize(276, 194);
+                       QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR=1"), QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=1"),
+                       QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY=Round"), QStringLiteral("QT_USE_PHYSICAL_DPI=1")}
+        << at120;
 }
 
 // The panel with a variable set looks exactly as it does without it at the same text density.
