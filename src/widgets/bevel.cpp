@@ -7,7 +7,8 @@ namespace {
 // A horizontal or vertical line from a to b, both ends included.
 void drawLine(QPainter &painter, const QColor &color, QPoint a, QPoint b)
 {
-    painter.fillRect(QRect(a, b).normalized(), color);
+    painter.fillRect(QRect(QPoint(qMin(a.x(), b.x()), qMin(a.y(), b.y())), QPoint(qMax(a.x(), b.x()), qMax(a.y(), b.y()))),
+                     color);
 }
 
 // The upper-left and the lower-right half of a frame, one pixel wide, inside r.
@@ -35,18 +36,15 @@ void drawButton(QPainter &painter, const QRect &r, const QPalette &palette, bool
 {
     if (r.width() < 2 || r.height() < 2)
         return;
-    const QRect inner = r.adjusted(1, 1, -1, -1);
-    if (sunken) {
-        drawShades(painter, r, palette.color(QPalette::Shadow), palette.color(QPalette::Light));
-        if (r.width() > 4 && r.height() > 4)
-            drawShades(painter, inner, palette.color(QPalette::Dark), palette.color(QPalette::Button));
-    } else {
-        drawShades(painter, r, palette.color(QPalette::Light), palette.color(QPalette::Shadow));
-        if (r.width() > 4 && r.height() > 4)
-            drawShades(painter, inner, palette.color(QPalette::Button), palette.color(QPalette::Dark));
-    }
-    if (r.width() > 4 && r.height() > 4)
-        painter.fillRect(r.adjusted(2, 2, -2, -2), palette.button());
+    const auto colour = [&palette, sunken](QPalette::ColorRole raised, QPalette::ColorRole sunk) {
+        return palette.color(sunken ? sunk : raised);
+    };
+    drawShades(painter, r, colour(QPalette::Light, QPalette::Shadow), colour(QPalette::Shadow, QPalette::Light));
+    if (r.width() <= 4 || r.height() <= 4)
+        return;
+    drawShades(painter, r.adjusted(1, 1, -1, -1), colour(QPalette::Button, QPalette::Dark),
+               colour(QPalette::Dark, QPalette::Button));
+    painter.fillRect(r.adjusted(2, 2, -2, -2), palette.button());
 }
 
 void drawDottedOutline(QPainter &painter, const QRect &r, const QColor &color)
