@@ -4,22 +4,9 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
-
-// "NAME=value" sets a variable, a bare "NAME" removes it.
-QProcessEnvironment withSettings(QProcessEnvironment environment, const QStringList &settings)
-{
-    for (const QString &setting : settings) {
-        if (setting.contains(QLatin1Char('=')))
-            environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
-        else
-            environment.remove(setting);
-    }
-    return environment;
-}
 
 QByteArray digest(const QImage &image)
 {
@@ -81,19 +68,15 @@ private slots:
     void drawnAtWholeFactor();
 
 private:
-    std::unique_ptr<PanelProcess> launch(const QStringList &settings, QString *error);
-    bool setTextDensity(int dpi);
     // Every picture the 1x panel shows at this density over a pass of the animation.
     QList<QImage> referencePanels(int dpi, const QRect &place);
 
     Desktop m_desktop;
-    QTemporaryDir m_dir;
     QHash<int, QList<QImage>> m_references;
 };
 
 void TestPanelHiDpi::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
     // Room for the panel at three times its size.
     m_desktop.session().setScreenSize({2560, 1600});
     QString error;
@@ -103,37 +86,17 @@ void TestPanelHiDpi::initTestCase()
 
 void TestPanelHiDpi::cleanup()
 {
-    QVERIFY(setTextDensity(96));
-}
-
-std::unique_ptr<PanelProcess> TestPanelHiDpi::launch(const QStringList &settings, QString *error)
-{
-    auto panel = std::make_unique<PanelProcess>(m_desktop.program(),
-                                                withSettings(m_desktop.programEnvironment(), settings));
-    if (!panel->start(m_desktop.x(), error))
-        return nullptr;
-    return panel;
-}
-
-bool TestPanelHiDpi::setTextDensity(int dpi)
-{
-    if (dpi == 96)
-        return m_desktop.session().run({QStringLiteral("xrdb"), QStringLiteral("-remove")});
-    QFile file(m_dir.filePath(QStringLiteral("resources")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray("Xft.dpi: ") + QByteArray::number(dpi) + '\n') < 0)
-        return false;
-    file.close();
-    return m_desktop.session().run({QStringLiteral("xrdb"), QStringLiteral("-merge"), file.fileName()});
+    QVERIFY(m_desktop.setTextDensity(96));
 }
 
 QList<QImage> TestPanelHiDpi::referencePanels(int dpi, const QRect &place)
 {
     if (m_references.contains(dpi))
         return m_references.value(dpi);
-    if (!setTextDensity(dpi))
+    if (!m_desktop.setTextDensity(dpi))
         return {};
     QString error;
-    auto panel = launch({}, &error);
+    auto panel = m_desktop.launchWith({}, &error);
     if (!panel) {
         qWarning("%s", qPrintable(error));
         return {};
@@ -207,9 +170,9 @@ void TestPanelHiDpi::drawnAtWholeFactor()
     QVERIFY2(references.size() >= 8, qPrintable(QStringLiteral("%1 pictures of the 1x panel").arg(references.size())));
     const QRect text(creditLine, QPoint(basePlace.width() - 3, basePlace.height() - 3));
 
-    QVERIFY(setTextDensity(dpi));
+    QVERIFY(m_desktop.setTextDensity(dpi));
     QString error;
-    auto panel = launch(settings, &error);
+    auto panel = m_desktop.launchWith(settings, &error);
     QVERIFY2(panel, qPrintable(error));
     XConnection &x = m_desktop.x();
     // The place in the desktop's logical pixels, counted in the screen's.
