@@ -129,11 +129,18 @@ PlatformChoice::Platform Application::prepareEnvironment(const QTranslator *tran
     // start-up and, if the program ends before the answer, leave that call's watcher behind.
     qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
 
-    // Pictures keep their pixel size and the panel its place: the layout adapts itself to the
-    // display's text density, so none of Qt's own scaling may apply.
-    for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"})
+    // A display scaled by a whole factor shows the panel drawn at that many times the pixels, and
+    // no setting of Qt's own scaling may change that. On X11 Qt scales by the density's whole
+    // part and the layout adapts itself to what is left (the text density). A Wayland output's
+    // scale is taken as it is: told to round it, Qt would draw at the next whole scale and leave
+    // the compositor to shrink the panel, blurred.
+    for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                             "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                             "QT_DPI_ADJUSTMENT_POLICY", "QT_USE_PHYSICAL_DPI"})
         qunsetenv(name);
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(platform == PlatformChoice::Platform::LayerShell
+                                                             ? Qt::HighDpiScaleFactorRoundingPolicy::PassThrough
+                                                             : Qt::HighDpiScaleFactorRoundingPolicy::Floor);
 
     switch (platform) {
     case PlatformChoice::Platform::LayerShell:
