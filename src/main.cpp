@@ -1,11 +1,11 @@
 #include "application.h"
 #include "commandline.h"
 #include "firstapproach.h"
+#include "languagechoice.h"
 #include "panel.h"
 #include "soundplayer.h"
 #include "terminationsignals.h"
 
-#include <QLocale>
 #include <QToolTip>
 #include <QTranslator>
 
@@ -15,13 +15,6 @@
 namespace {
 
 void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-// The desktop's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG); English where there is none.
-void installTranslation(QTranslator &translator)
-{
-    if (translator.load(QLocale(), QStringLiteral("glimo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
-        QCoreApplication::installTranslator(&translator);
-}
 
 } // namespace
 
@@ -34,15 +27,18 @@ int main(int argc, char *argv[])
         const QCoreApplication app(argc, argv);
         qInstallMessageHandler(previous);
         QTranslator translator;
-        installTranslation(translator);
+        if (LanguageChoice::load(translator))
+            QCoreApplication::installTranslator(&translator);
         std::fputs(commandLine.answer().toLocal8Bit().constData(), stdout);
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
 
-    Application app(argc, argv, Application::prepareEnvironment());
-
+    // The desktop's language; the start-up error of a panel without a display speaks it too.
     QTranslator translator;
-    installTranslation(translator);
+    const bool translated = LanguageChoice::load(translator);
+    Application app(argc, argv, Application::prepareEnvironment(translated ? &translator : nullptr));
+    if (translated)
+        QCoreApplication::installTranslator(&translator);
 
     std::unique_ptr<SoundPlayer> player;
     std::unique_ptr<Panel> panel;

@@ -8,10 +8,13 @@ set -euo pipefail
 
 # The panel's face comes from fonts-liberation2; the package depends on it too (cmake/Packaging.cmake).
 # libxkbcommon-dev only lets Qt's CMake files find the XKB they look for, so configuring is quiet.
-# qt6-tools-dev and qt6-l10n-tools: Qt Linguist's CMake functions, lupdate and lrelease.
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxkbcommon-dev qt6-tools-dev qt6-l10n-tools libdbus-1-dev libxcb1-dev
-          libpulse-dev libgif-dev fonts-liberation2)
-checkers=(desktop-file-utils appstream)
+# qt6-tools-dev and qt6-l10n-tools: Qt Linguist's CMake functions, lupdate and lrelease; gettext
+# merges the translations into the desktop entry and the metadata (msgfmt --desktop and --xml),
+# with appstream's rules for what of the metadata is translated (gettext's own leave out the
+# keywords). appstream also brings the metadata's validator.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxkbcommon-dev qt6-tools-dev qt6-l10n-tools gettext appstream
+          libdbus-1-dev libxcb1-dev libpulse-dev libgif-dev fonts-liberation2)
+checkers=(desktop-file-utils)
 # The panel as a layer surface on Wayland: Qt 6's layer-shell library and Qt's Wayland platform;
 # the tests run it under a headless sway and take screenshots with grim, and check that under
 # weston, which offers no layer surfaces, it runs through XWayland.

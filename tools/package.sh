@@ -20,7 +20,7 @@ lintian-explain-tags appstream-metadata-validation-failed > /dev/null 2>&1 && ov
 cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DGLIMO_LINTIAN_OVERRIDES=$overrides \
     -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
-cmake --build build-package --target glimo glimo_docs
+cmake --build build-package --target glimo glimo_docs glimo_metadata
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-package/CMakeCache.txt)
 deb=build-package/glimo_${version}_$(dpkg --print-architecture).deb
 rm -f "$deb"

@@ -1,6 +1,17 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<TS version="2.1" language="it_IT" sourcelanguage="en">
+<TS version="2.1" language="it" sourcelanguage="en">
+<context>
+    <name>Application</name>
+    <message>
+        <source>The panel needs an X11 display and DISPLAY is not set (on a Wayland desktop, XWayland provides one)</source>
+        <translation>Il pannello ha bisogno di un display X11 e DISPLAY non è impostata (su un desktop Wayland, XWayland ne fornisce uno)</translation>
+    </message>
+    <message>
+        <source>Unknown error</source>
+        <translation>Errore sconosciuto</translation>
+    </message>
+</context>
 <context>
     <name>CommandLine</name>
     <message>

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QScreen>
 #include <QToolTip>
+#include <QTranslator>
 #include <QWindow>
 
 #include <cstdio>
@@ -87,7 +88,7 @@ QByteArray requestedPlatform()
 
 } // namespace
 
-Application::Prepared Application::prepareEnvironment()
+Application::Prepared Application::prepareEnvironment(const QTranslator *translation)
 {
     // libdbus aborts the program when a caller passes it what it should not. Qt 6.8 does so when
     // the session bus dies while Qt starts watching a name on it (it waits on a call that was
@@ -129,11 +130,18 @@ Application::Prepared Application::prepareEnvironment()
     // start-up and, if the program ends before the answer, leave that call's watcher behind.
     qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
 
-    // Pictures keep their pixel size and the panel its place: the layout adapts itself to the
-    // display's text density, so none of Qt's own scaling may apply.
-    for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR"})
+    // A display scaled by a whole factor shows the panel drawn at that many times the pixels, and
+    // no setting of Qt's own scaling may change that. On X11 Qt scales by the density's whole
+    // part and the layout adapts itself to what is left (the text density). A Wayland output's
+    // scale is taken as it is: told to round it, Qt would draw at the next whole scale and leave
+    // the compositor to shrink the panel, blurred.
+    for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+                             "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                             "QT_DPI_ADJUSTMENT_POLICY", "QT_USE_PHYSICAL_DPI"})
         qunsetenv(name);
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(platform == PlatformChoice::Platform::LayerShell
+                                                             ? Qt::HighDpiScaleFactorRoundingPolicy::PassThrough
+                                                             : Qt::HighDpiScaleFactorRoundingPolicy::Floor);
 
     switch (platform) {
     case PlatformChoice::Platform::LayerShell:
@@ -144,8 +152,12 @@ Application::Prepared Application::prepareEnvironment()
     case PlatformChoice::Platform::X11:
         // Without a display, xcb fails to connect and the start-up error gives this cause.
         if (!x11Display) {
-            knownStartupCause() = QStringLiteral("The panel needs an X11 display and DISPLAY is not set "
-                                                 "(on a Wayland desktop, XWayland provides one)");
+            static constexpr char noDisplay[] = QT_TRANSLATE_NOOP(
+                "Application", "The panel needs an X11 display and DISPLAY is not set "
+                               "(on a Wayland desktop, XWayland provides one)");
+            knownStartupCause() = translation ? translation->translate("Application", noDisplay) : QString();
+            if (knownStartupCause().isEmpty())
+                knownStartupCause() = QString::fromLatin1(noDisplay);
         }
         if (requested != "xcb")
             qputenv("QT_QPA_PLATFORM", "xcb");
@@ -255,7 +267,7 @@ bool Application::notify(QObject *receiver, QEvent *event)
     } catch (const std::exception &error) {
         showException(QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        showException(QStringLiteral("Unknown error"));
+        showException(tr("Unknown error"));
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 class LayerPlacement;
+class QTranslator;
 class StandInBus;
 
 // The application object: title, icon, hint timing, and error reporting.
@@ -17,11 +18,8 @@ class Application : public QApplication
     Q_OBJECT
 
 public:
-    // Call before constructing the application: sets up the environment the panel needs (a
-    // layer surface where the Wayland compositor offers one, else X11, through XWayland on
-    // Wayland; none of Qt's scaling), and until the application object stands, reports a fatal
-    // platform error (no X11 display, no platform plugin) as a start-up error instead of
-    // aborting. Returns the platform chosen, for the application object.
+    // What the environment was prepared for: the platform chosen and, if one was handed to Qt,
+    // the stand-in session bus, to be kept for the run.
     struct Prepared
     {
         Prepared(PlatformChoice::Platform platform = PlatformChoice::Platform::X11,
@@ -30,10 +28,15 @@ public:
         {
         }
         PlatformChoice::Platform platform;
-        // Qt's session bus while the desktop's is still being asked, kept for the run; or none.
-        std::shared_ptr<StandInBus> standInBus;
+        std::shared_ptr<StandInBus> standInBus; // Qt's session bus while the desktop's is asked
     };
-    static Prepared prepareEnvironment();
+
+    // Call before constructing the application: sets up the environment the panel needs (a
+    // layer surface where the Wayland compositor offers one, else X11, through XWayland on
+    // Wayland; none of Qt's scaling), and until the application object stands, reports a fatal
+    // platform error (no X11 display, no platform plugin) as a start-up error instead of
+    // aborting, in the translation given. Returns what it prepared, for the application object.
+    static Prepared prepareEnvironment(const QTranslator *translation = nullptr);
 
     Application(int &argc, char **argv, Prepared prepared = {});
     ~Application() override;

@@ -83,6 +83,8 @@ void GifAnimation::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
+    // On a scaled display each of the frame's pixels is a block of whole device pixels.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (!m_movie.isEmpty())
         painter.drawImage(0, 0, m_movie.frame(m_frameIndex));
 }

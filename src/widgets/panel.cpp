@@ -1,6 +1,7 @@
 #include "panel.h"
 #include "ui_panel.h"
 
+#include "bevel.h"
 #include "laughs.h"
 #include "panelaccessible.h"
 
@@ -135,27 +136,14 @@ void Panel::scaleToTextHeight(int h)
     keepLabelInsideFrame();
 }
 
-namespace {
-
-void drawOutline(QPainter &painter, const QColor &color, QPoint topLeft, QPoint bottomRight)
-{
-    painter.setPen(color);
-    painter.drawLine(topLeft.x(), topLeft.y(), bottomRight.x(), topLeft.y());
-    painter.drawLine(bottomRight.x(), topLeft.y(), bottomRight.x(), bottomRight.y());
-    painter.drawLine(topLeft.x(), bottomRight.y(), bottomRight.x(), bottomRight.y());
-    painter.drawLine(topLeft.x(), topLeft.y(), topLeft.x(), bottomRight.y());
-}
-
-} // namespace
-
 // The frame: a raised double line around the panel, under its controls.
 void Panel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const int w = width();
     const int h = height();
-    drawOutline(painter, palette().color(QPalette::Dark), {1, 1}, {w - 1, h - 1});
-    drawOutline(painter, palette().color(QPalette::Light), {0, 0}, {w - 2, h - 2});
+    Bevel::drawOutline(painter, palette().color(QPalette::Dark), {1, 1}, {w - 1, h - 1});
+    Bevel::drawOutline(painter, palette().color(QPalette::Light), {0, 0}, {w - 2, h - 2});
 }
 
 // Closing the panel ends the program: the quit is queued behind the events already waiting,

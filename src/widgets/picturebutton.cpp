@@ -1,11 +1,12 @@
 #include "picturebutton.h"
 
+#include "bevel.h"
+
 #include <algorithm>
 
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QPainter>
-#include <qdrawutil.h>
 
 namespace {
 constexpr int FrameWidth = 2;
@@ -60,23 +61,13 @@ QPoint PictureButton::picturePosition() const
 void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QBrush face = palette().button();
-    qDrawWinButton(&painter, rect(), palette(), isDown(), &face);
+    Bevel::drawButton(painter, rect(), palette(), isDown());
+    // On a scaled display each of the picture's pixels is a block of whole device pixels.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (!m_picture.isNull())
         painter.drawPixmap(picturePosition() + (isDown() ? QPoint(1, 1) : QPoint()), m_picture);
-    if (showsFocusMark()) {
-        // Every other pixel of the line, as the classic focus mark draws it.
-        painter.setPen(palette().color(QPalette::ButtonText));
-        const QRect mark = focusMarkRect();
-        for (int x = mark.left(); x <= mark.right(); x += 2) {
-            painter.drawPoint(x, mark.top());
-            painter.drawPoint(x, mark.bottom());
-        }
-        for (int y = mark.top(); y <= mark.bottom(); y += 2) {
-            painter.drawPoint(mark.left(), y);
-            painter.drawPoint(mark.right(), y);
-        }
-    }
+    if (showsFocusMark())
+        Bevel::drawDottedOutline(painter, focusMarkRect(), palette().color(QPalette::ButtonText));
 }
 
 QRect PictureButton::focusMarkRect() const

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch folder and checks what lands where: exactly the program,
 # its desktop entry, icons, metadata, manual page, copyright and changelog. The desktop entry
-# and the metadata must pass the desktop's own validators.
-# Usage: install_tree.sh CMAKE BUILD_DIR
+# and the metadata must pass the desktop's own validators, and speak every language of po/LINGUAS.
+# Usage: install_tree.sh CMAKE BUILD_DIR SOURCE_DIR
 set -euo pipefail
-cmake=$1 build=$2
+cmake=$1 build=$2 source=$3
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -37,9 +37,12 @@ out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate failed
 [[ -z $out ]] || fail "desktop-file-validate: $out"
 grep -qx "Exec=glimo" "$entry" || fail "Exec is not the installed program"
 grep -qx "Icon=$id" "$entry" || fail "Icon is not the installed icon's name"
-for key in 'Name[it]' 'GenericName[it]' 'Comment[it]' 'Keywords[it]'; do
-    awk -F= -v key="$key" '$1 == key && $2 != "" {found = 1} END {exit !found}' "$entry" \
-        || fail "the desktop entry has no $key"
+mapfile -t languages < <(grep -v '^#' "$source/po/LINGUAS" | tr -s ' \t' '\n' | grep .)
+for language in "${languages[@]}"; do
+    for key in GenericName Comment Keywords; do
+        awk -F= -v key="$key[$language]" '$1 == key && $2 != "" {found = 1} END {exit !found}' "$entry" \
+            || fail "the desktop entry has no $key[$language]"
+    done
 done
 
 # The whole tree, as lintian validates it. AppStream 1.0 asks every application for a homepage
@@ -52,8 +55,14 @@ override=()
     && override=(--override=url-homepage-missing=info)
 appstreamcli validate-tree --no-net "${override[@]}" "$root" || fail "appstreamcli validate-tree failed"
 
-for element in summary p keyword; do
-    grep -q "<$element xml:lang=\"it\">" "$metainfo" || fail "the metadata has no Italian $element"
+# gettext writes the language as po/LINGUAS names it (pt_BR), or from 0.22 on as a BCP 47 tag
+# (pt-BR, zh-Hans-CN).
+for language in "${languages[@]}"; do
+    tag=${language%%_*}
+    [[ $language == *_* ]] && tag+="(-[A-Z][a-z]{3})?[-_]${language#*_}"
+    for element in summary p keyword; do
+        grep -qE "<$element xml:lang=\"$tag\">" "$metainfo" || fail "the metadata has no $element in $language"
+    done
 done
 
 # One release, one date: the changelog's top entry, the metadata and the manual page agree.

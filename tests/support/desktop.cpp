@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 bool Desktop::start(QString *error)
@@ -40,6 +41,34 @@ std::unique_ptr<PanelProcess> Desktop::launch(QString *error, const QString &pro
     if (!panel->start(*m_x, error))
         return nullptr;
     return panel;
+}
+
+std::unique_ptr<PanelProcess> Desktop::launchWith(const QStringList &settings, QString *error)
+{
+    QProcessEnvironment environment = programEnvironment();
+    for (const QString &setting : settings) {
+        if (setting.contains(QLatin1Char('=')))
+            environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+        else
+            environment.remove(setting);
+    }
+    auto panel = std::make_unique<PanelProcess>(m_program, environment);
+    if (!panel->start(*m_x, error))
+        return nullptr;
+    return panel;
+}
+
+bool Desktop::setTextDensity(int dpi)
+{
+    if (dpi == 96)
+        return m_session.run({QStringLiteral("xrdb"), QStringLiteral("-remove")});
+    QFile file(m_resources.filePath(QStringLiteral("resources")));
+    if (!m_resources.isValid() || !file.open(QIODevice::WriteOnly)
+        || file.write(QByteArray("Xft.dpi: ") + QByteArray::number(dpi) + '\n') < 0) {
+        return false;
+    }
+    file.close();
+    return m_session.run({QStringLiteral("xrdb"), QStringLiteral("-merge"), file.fileName()});
 }
 
 bool Desktop::movePointer(QPoint position)

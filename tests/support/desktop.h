@@ -8,6 +8,8 @@
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QRgb>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -37,6 +39,12 @@ public:
     // Starts the program (or a copy of it under another name) and waits
     // for its window; null with *error set if it does not show up.
     std::unique_ptr<PanelProcess> launch(QString *error, const QString &program = QString());
+    // The same with these settings of the environment: "NAME=value" sets a variable, a bare
+    // "NAME" removes it.
+    std::unique_ptr<PanelProcess> launchWith(const QStringList &settings, QString *error);
+
+    // The text density Qt reads on X11: the Xft.dpi resource, none at 96.
+    bool setTextDensity(int dpi);
 
     // Pointer actions in screen coordinates.
     bool movePointer(QPoint position);
@@ -51,4 +59,5 @@ private:
     std::unique_ptr<XConnection> m_x;
     QString m_program;
     QProcessEnvironment m_extraEnvironment;
+    QTemporaryDir m_resources;
 };

@@ -1,5 +1,6 @@
 // Starts as the program does, shows the panel on whatever platform QT_QPA_PLATFORM names and
-// prints, as one JSON object, where it stands and which screen is the primary one.
+// prints, as one JSON object, where it stands, how many device pixels make one of its pixels
+// and which screen is the primary one.
 #include "application.h"
 #include "panel.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("width"), geometry.width()},
         {QStringLiteral("height"), geometry.height()},
         {QStringLiteral("primary"), QGuiApplication::primaryScreen()->name()},
+        {QStringLiteral("devicePixelRatio"), panel.devicePixelRatio()},
     };
     std::printf("%s\n", QJsonDocument(report).toJson(QJsonDocument::Compact).constData());
     return 0;

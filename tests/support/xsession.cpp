@@ -89,7 +89,8 @@ bool XSession::startServer(QString *error)
     // server's greeting.
     m_server->start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QString::number(writeEnd),
-                     QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                     QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("%1x%2x24").arg(m_screenSize.width()).arg(m_screenSize.height()),
                      QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
     const bool started = m_server->waitForStarted(StartTimeoutMs);
     ::close(writeEnd);

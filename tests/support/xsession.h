@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -10,7 +11,7 @@
 
 #include <memory>
 
-// A private X server (Xvfb, 1280 x 800 x 24) with openbox as its window
+// A private X server (Xvfb, 1280 x 800 x 24 unless told another size) with openbox as its window
 // manager and a session bus of its own, so that nothing started on it goes
 // looking for (or autolaunches) another. All run until stop() or destruction,
 // and die with the test process if it is killed.
@@ -20,6 +21,8 @@ public:
     XSession();
     ~XSession();
 
+    // Before start().
+    void setScreenSize(QSize size) { m_screenSize = size; }
     bool start(QString *error);
     void stop();
 
@@ -47,4 +50,5 @@ private:
     SessionBus m_bus;
     QString m_display;
     QProcessEnvironment m_environment;
+    QSize m_screenSize{1280, 800};
 };

@@ -35,6 +35,38 @@ const QStringList EnglishControls = {
     QStringLiteral("push button: Exit"),
 };
 
+// The same in two of the other languages, as their speakers' desktops choose them.
+const QStringList GermanControls = {
+    QStringLiteral("animation: Drei lachende Figuren"),
+    QStringLiteral("label: by Brocadelli - 2001"),
+    QStringLiteral("push button: Bauchlachen"),
+    QStringLiteral("push button: Kichern"),
+    QStringLiteral("push button: Gackerndes Lachen"),
+    QStringLiteral("push button: Leises Lachen"),
+    QStringLiteral("push button: Keuchendes Lachen"),
+    QStringLiteral("push button: Beenden"),
+};
+const QStringList JapaneseControls = {
+    QStringLiteral("animation: 笑っている3人のキャラクター"),
+    QStringLiteral("label: by Brocadelli - 2001"),
+    QStringLiteral("push button: 大笑い"),
+    QStringLiteral("push button: くすくす笑い"),
+    QStringLiteral("push button: けたけた笑い"),
+    QStringLiteral("push button: 含み笑い"),
+    QStringLiteral("push button: ひいひい笑い"),
+    QStringLiteral("push button: 終了"),
+};
+const QStringList PortugueseControls = {
+    QStringLiteral("animation: Três personagens rindo"),
+    QStringLiteral("label: by Brocadelli - 2001"),
+    QStringLiteral("push button: Gargalhada"),
+    QStringLiteral("push button: Risadinha"),
+    QStringLiteral("push button: Risada estridente"),
+    QStringLiteral("push button: Risada abafada"),
+    QStringLiteral("push button: Risada ofegante"),
+    QStringLiteral("push button: Sair"),
+};
+
 QString spoken(const AccessibleObject &object)
 {
     return object.roleName() + QStringLiteral(": ") + object.name();
@@ -162,15 +194,20 @@ void TestPanelAccessibility::namesFollowTheLanguage_data()
 
     QTest::newRow("LANG=it_IT") << QStringList{QStringLiteral("LANG=it_IT.UTF-8")} << Controls;
     QTest::newRow("LANG=en_GB") << QStringList{QStringLiteral("LANG=en_GB.UTF-8")} << EnglishControls;
-    QTest::newRow("LANG=fr_FR, no translation: English")
-        << QStringList{QStringLiteral("LANG=fr_FR.UTF-8")} << EnglishControls;
+    QTest::newRow("LANG=eo, no translation: English") << QStringList{QStringLiteral("LANG=eo.UTF-8")} << EnglishControls;
+    QTest::newRow("LANG=zh_TW, traditional characters: English")
+        << QStringList{QStringLiteral("LANG=zh_TW.UTF-8")} << EnglishControls;
     QTest::newRow("LC_MESSAGES=it_IT over LANG=en_GB")
         << QStringList{QStringLiteral("LANG=en_GB.UTF-8"), QStringLiteral("LC_MESSAGES=it_IT.UTF-8")} << Controls;
     QTest::newRow("LC_ALL=en_GB over LC_MESSAGES=it_IT")
         << QStringList{QStringLiteral("LC_MESSAGES=it_IT.UTF-8"), QStringLiteral("LC_ALL=en_GB.UTF-8")}
         << EnglishControls;
-    QTest::newRow("LANGUAGE=fr:it, the first one translated")
-        << QStringList{QStringLiteral("LANG=fr_FR.UTF-8"), QStringLiteral("LANGUAGE=fr:it")} << Controls;
+    QTest::newRow("LANGUAGE=eo:it, the first one translated")
+        << QStringList{QStringLiteral("LANG=eo.UTF-8"), QStringLiteral("LANGUAGE=eo:it")} << Controls;
+    QTest::newRow("LANG=de_AT, German") << QStringList{QStringLiteral("LANG=de_AT.UTF-8")} << GermanControls;
+    QTest::newRow("LANG=ja_JP") << QStringList{QStringLiteral("LANG=ja_JP.UTF-8")} << JapaneseControls;
+    QTest::newRow("LANGUAGE=pt:de, the only Portuguese")
+        << QStringList{QStringLiteral("LANG=de_DE.UTF-8"), QStringLiteral("LANGUAGE=pt:de")} << PortugueseControls;
 }
 
 // The names a screen reader speaks follow the desktop's language; the hint and the credit line
@@ -189,7 +226,7 @@ void TestPanelAccessibility::namesFollowTheLanguage()
     QString error;
     QVERIFY2(panel.start(m_desktop.x(), &error), qPrintable(error));
     const AccessibleObject window = windowOf(panel.pid());
-    QVERIFY(!window.isNull());
+    QVERIFY2(!window.isNull(), qPrintable(QStringLiteral("the panel's standard error:\n") + panel.standardError()));
     qInfo().noquote() << settings.join(QLatin1Char(' ')) + QStringLiteral(":\n") + window.tree();
 
     QStringList spokenControls;

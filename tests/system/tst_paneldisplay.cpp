@@ -2,7 +2,6 @@
 #include "desktop.h"
 #include "testtime.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -13,18 +12,6 @@ struct Monitor
     QRect geometry;
     bool primary = false;
 };
-
-// "NAME=value" sets a variable, a bare "NAME" removes it.
-QProcessEnvironment withSettings(QProcessEnvironment environment, const QStringList &settings)
-{
-    for (const QString &setting : settings) {
-        if (setting.contains(QLatin1Char('=')))
-            environment.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
-        else
-            environment.remove(setting);
-    }
-    return environment;
-}
 
 } // namespace
 
@@ -48,19 +35,15 @@ private slots:
     void placeCountsFromPrimaryMonitor();
 
 private:
-    std::unique_ptr<PanelProcess> launch(const QStringList &settings, QString *error);
-    bool setTextDensity(int dpi);
     // The panel's pixels with the animated picture's area cleared: what does not change by itself.
     QImage stillPixels(const QRect &panel);
 
     Desktop m_desktop;
-    QTemporaryDir m_dir;
     QList<Monitor> m_monitors;
 };
 
 void TestPanelDisplay::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
     QString error;
     QVERIFY2(m_desktop.start(&error), qPrintable(error));
     QVERIFY(m_desktop.movePointer({1270, 790}));
@@ -68,31 +51,10 @@ void TestPanelDisplay::initTestCase()
 
 void TestPanelDisplay::cleanup()
 {
-    QVERIFY(setTextDensity(96));
+    QVERIFY(m_desktop.setTextDensity(96));
     for (const Monitor &monitor : std::as_const(m_monitors))
         QVERIFY(m_desktop.session().run({QStringLiteral("xrandr"), QStringLiteral("--delmonitor"), monitor.name}));
     m_monitors.clear();
-}
-
-std::unique_ptr<PanelProcess> TestPanelDisplay::launch(const QStringList &settings, QString *error)
-{
-    auto panel = std::make_unique<PanelProcess>(m_desktop.program(),
-                                                withSettings(m_desktop.programEnvironment(), settings));
-    if (!panel->start(m_desktop.x(), error))
-        return nullptr;
-    return panel;
-}
-
-// The text density Qt reads on X11: the Xft.dpi resource, 96 when there is none.
-bool TestPanelDisplay::setTextDensity(int dpi)
-{
-    if (dpi == 96)
-        return m_desktop.session().run({QStringLiteral("xrdb"), QStringLiteral("-remove")});
-    QFile file(m_dir.filePath(QStringLiteral("resources")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray("Xft.dpi: ") + QByteArray::number(dpi) + '\n') < 0)
-        return false;
-    file.close();
-    return m_desktop.session().run({QStringLiteral("xrdb"), QStringLiteral("-merge"), file.fileName()});
 }
 
 QImage TestPanelDisplay::stillPixels(const QRect &panel)
@@ -128,11 +90,12 @@ void TestPanelDisplay::scaleVariablesChangeNothing_data()
     QTest::newRow("QT_SCALE_FACTOR=2, 120 dpi") << 120 << QStringList{QStringLiteral("QT_SCALE_FACTOR=2")} << at120;
     QTest::newRow("QT_SCREEN_SCALE_FACTORS=2, 120 dpi")
         << 120 << QStringList{QStringLiteral("QT_SCREEN_SCALE_FACTORS=2")} << at120;
-    QTest::newRow("all at once, 192 dpi")
-        << 192
+    QTest::newRow("all at once, 120 dpi")
+        << 120
         << QStringList{QStringLiteral("QT_SCALE_FACTOR=2"), QStringLiteral("QT_SCREEN_SCALE_FACTORS=2"),
-                       QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR=1"), QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=1")}
-        << QSize(276, 194);
+                       QStringLiteral("QT_AUTO_SCREEN_SCALE_FACTOR=1"), QStringLiteral("QT_ENABLE_HIGHDPI_SCALING=1"),
+                       QStringLiteral("QT_SCALE_FACTOR_ROUNDING_POLICY=Round"), QStringLiteral("QT_USE_PHYSICAL_DPI=1")}
+        << at120;
 }
 
 // The panel with a variable set looks exactly as it does without it at the same text density.
@@ -142,12 +105,12 @@ void TestPanelDisplay::scaleVariablesChangeNothing()
     QFETCH(QStringList, settings);
     QFETCH(QSize, size);
 
-    QVERIFY(setTextDensity(dpi));
+    QVERIFY(m_desktop.setTextDensity(dpi));
     const QRect expected(QPoint(573, 31), size);
     QString error;
     QImage reference;
     {
-        auto plain = launch({}, &error);
+        auto plain = m_desktop.launchWith({}, &error);
         QVERIFY2(plain, qPrintable(error));
         QTRY_COMPARE_WITH_TIMEOUT(m_desktop.x().geometry(plain->window()), expected, TestTime::ms(2000));
         QTRY_VERIFY_WITH_TIMEOUT(!(reference = stillPixels(expected)).isNull()
@@ -155,7 +118,7 @@ void TestPanelDisplay::scaleVariablesChangeNothing()
                                  2000);
     }
 
-    auto panel = launch(settings, &error);
+    auto panel = m_desktop.launchWith(settings, &error);
     QVERIFY2(panel, qPrintable(error));
     XConnection &x = m_desktop.x();
     QTRY_COMPARE_WITH_TIMEOUT(x.geometry(panel->window()), expected, TestTime::ms(2000));
@@ -179,7 +142,7 @@ void TestPanelDisplay::waylandRequestRunsOnX11()
     QFETCH(QStringList, settings);
 
     QString error;
-    auto panel = launch(settings, &error);
+    auto panel = m_desktop.launchWith(settings, &error);
     QVERIFY2(panel, qPrintable(error));
     XConnection &x = m_desktop.x();
     QTRY_COMPARE_WITH_TIMEOUT(x.geometry(panel->window()), Desktop::PanelRect, TestTime::ms(2000));
@@ -228,7 +191,7 @@ void TestPanelDisplay::placeCountsFromPrimaryMonitor()
     }
 
     QString error;
-    auto panel = launch({}, &error);
+    auto panel = m_desktop.launchWith({}, &error);
     QVERIFY2(panel, qPrintable(error));
     QTRY_COMPARE_WITH_TIMEOUT(m_desktop.x().geometry(panel->window()), QRect(place, QSize(138, 97)), TestTime::ms(2000));
 }

@@ -10,6 +10,9 @@
 #include "westonsession.h"
 #include "xconnection.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QtMath>
 #include <QtTest>
 
 #include <csignal>
@@ -37,6 +40,8 @@ private slots:
     void exitButtonHint();
     void signalEndsWithCodeZero_data();
     void signalEndsWithCodeZero();
+    void drawnAtOutputScale_data();
+    void drawnAtOutputScale();
 
 private:
     using Panel = HelperProcess;
@@ -558,6 +563,157 @@ void TestPanelLayerShell::signalEndsWithCodeZero()
                             .arg(panel->exitStatus() == QProcess::NormalExit ? QStringLiteral("normal exit")
                                                                              : QStringLiteral("crashed"))
                             .arg(panelErrors(*panel))));
+}
+
+void TestPanelLayerShell::drawnAtOutputScale_data()
+{
+    QTest::addColumn<QString>("scale");
+    // The output's mode: 1280 x 800 in the desktop's coordinates at that scale.
+    QTest::addColumn<QSize>("mode");
+    QTest::newRow("scale 2") << QStringLiteral("2") << QSize(2560, 1600);
+    QTest::newRow("scale 1.5") << QStringLiteral("1.5") << QSize(1920, 1200);
+    QTest::newRow("scale 1.25") << QStringLiteral("1.25") << QSize(1600, 1000);
+}
+
+// On an output scaled by 2 the panel is the 1x panel at twice the pixels: each of its pixels a
+// 2 x 2 block (the animation's, whichever picture it shows, of one colour), the credit line
+// drawn at the output's resolution, and no pixel of a colour that the 1x panel never shows. At
+// a fractional scale the panel is drawn at its place and works; how many of its pixels the
+// compositor blends is reported (the panel's 97 rows are no whole number of the output's rows
+// at 1.5 or 1.25, so the compositor resamples the surface). The exit button takes the click
+// where it is drawn.
+void TestPanelLayerShell::drawnAtOutputScale()
+{
+    QFETCH(QString, scale);
+    QFETCH(QSize, mode);
+
+    QString error;
+    QImage reference;
+    QSet<QRgb> colours;
+    {
+        auto plain = launch(&error);
+        QVERIFY2(plain, qPrintable(error));
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            const QImage shot = m_sway.screenshot(m_output, &error);
+            QVERIFY2(!shot.isNull(), qPrintable(error));
+            const QImage panel = shot.copy(Desktop::PanelRect);
+            if (reference.isNull())
+                reference = panel;
+            for (int y = 0; y < panel.height(); ++y)
+                for (int x = 0; x < panel.width(); ++x)
+                    colours.insert(panel.pixel(x, y));
+        }
+    }
+    const auto setOutput = [this](QSize size, const QString &factor) {
+        return m_sway.message({QStringLiteral("output"), m_output, QStringLiteral("resolution"),
+                               QStringLiteral("%1x%2").arg(size.width()).arg(size.height()), QStringLiteral("scale"),
+                               factor});
+    };
+    QVERIFY(setOutput(mode, scale));
+    const auto restore = qScopeGuard([&] { setOutput({1280, 800}, QStringLiteral("1")); });
+    QVERIFY(m_sway.movePointer({1200, 700}));
+    QProcessEnvironment environment = m_sway.environment();
+    const QProcessEnvironment pulse = m_pulse.clientEnvironment();
+    for (const QString &name : {QStringLiteral("PULSE_SERVER"), QStringLiteral("PULSE_CLIENTCONFIG")})
+        environment.insert(name, pulse.value(name));
+    Panel panel = start(environment, &error);
+    QVERIFY2(panel, qPrintable(error));
+
+    const double factor = scale.toDouble();
+    // The panel's place in the output's pixels, its edges where they fall between two.
+    const QRect place(QPoint(qFloor(573 * factor), qFloor(31 * factor)),
+                      QPoint(qCeil(711 * factor) - 1, qCeil(128 * factor) - 1));
+    const QColor panelColour(Desktop::PanelColour);
+    QImage shot;
+    const auto drawn = [&] {
+        shot = m_sway.screenshot(m_output, &error);
+        return shot.size() == mode && QColor(shot.pixel(place.topLeft() + QPoint(4, 4) * factor)) == panelColour
+            && QColor(shot.pixel(place.topLeft() + QPoint(125, 80) * factor)) == panelColour;
+    };
+    if (!QTest::qWaitFor(drawn, TestTime::ms(10000)))
+        QFAIL(qPrintable(QStringLiteral("not drawn at %1, %2 of a %3 x %4 output: %5\n%6")
+                             .arg(place.x()).arg(place.y()).arg(mode.width()).arg(mode.height()).arg(error, diagnosis(*panel))));
+    // Once more: the first picture may be an early one.
+    QTest::qWait(200);
+    shot = m_sway.screenshot(m_output, &error);
+    QVERIFY2(!shot.isNull(), qPrintable(error));
+
+    // Where the frame's corners came out.
+    const QRgb light = reference.pixel(0, 0);
+    QRect frame;
+    for (int y = place.top() - 2; y <= place.bottom() + 2; ++y) {
+        for (int x = place.left() - 2; x <= place.right() + 2; ++x) {
+            if (shot.pixel(x, y) == light)
+                frame |= QRect(x, y, 1, 1);
+        }
+    }
+    qInfo("at scale %s the frame's light line spans %d, %d to %d, %d of the output's pixels", qPrintable(scale),
+          frame.left(), frame.top(), frame.right(), frame.bottom());
+
+    const QRgb background = shot.pixel(shot.width() - 1, shot.height() - 1);
+    if (scale == QLatin1String("2")) {
+        QCOMPARE(frame, QRect(1146, 62, 274, 192));
+        // The credit line, from its box to the frame, and the animation's area.
+        const QRect text(QPoint(22, 78), QPoint(135, 94));
+        const QRect animation(4, 18, 100, 61);
+        int mixed = 0;
+        for (int y = 0; y < 97; ++y) {
+            for (int x = 0; x < 138; ++x) {
+                const QPoint block = QPoint(1146, 62) + QPoint(x, y) * 2;
+                const QRgb corner = shot.pixel(block);
+                const bool same = shot.pixel(block + QPoint(1, 0)) == corner && shot.pixel(block + QPoint(0, 1)) == corner
+                                  && shot.pixel(block + QPoint(1, 1)) == corner;
+                if (text.contains(x, y)) {
+                    mixed += !same;
+                } else if (!same || (!animation.contains(x, y) && corner != reference.pixel(x, y))) {
+                    QFAIL(qPrintable(QStringLiteral("the block of the panel's pixel %1, %2 is not that pixel twice over "
+                                                    "(#%3 at its corner, #%4 at 1x)")
+                                         .arg(x).arg(y).arg(corner & 0xffffff, 6, 16, QLatin1Char('0'))
+                                         .arg(reference.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))));
+                }
+            }
+        }
+        QVERIFY2(mixed > 20, qPrintable(QStringLiteral("the credit line looks enlarged: %1 mixed blocks").arg(mixed)));
+    }
+    // A blurred picture shows colours between its own: how many pixels do, and how far the one
+    // farthest from any colour of the 1x panel is (in steps of one channel).
+    int foreign = 0;
+    int farthest = 0;
+    QPoint farthestAt;
+    for (int y = place.top(); y <= place.bottom(); ++y) {
+        for (int x = place.left(); x <= place.right(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (pixel == background || colours.contains(pixel))
+                continue;
+            ++foreign;
+            int nearest = 255;
+            for (const QRgb colour : std::as_const(colours)) {
+                nearest = qMin(nearest, qMax(qAbs(qRed(colour) - qRed(pixel)),
+                                             qMax(qAbs(qGreen(colour) - qGreen(pixel)), qAbs(qBlue(colour) - qBlue(pixel)))));
+            }
+            if (nearest > farthest) {
+                farthest = nearest;
+                farthestAt = {x, y};
+            }
+        }
+    }
+    qInfo("at scale %s %d of the panel's pixels have colours the 1x panel never shows, the farthest %d steps from "
+          "any, at %d, %d", qPrintable(scale), foreign, farthest, farthestAt.x(), farthestAt.y());
+    if (factor == qFloor(factor) && foreign > 0) {
+        const QString path = QDir::temp().filePath(
+            QStringLiteral("tst_panellayershell-scale-%1.png").arg(QCoreApplication::applicationPid()));
+        QFAIL(qPrintable(QStringLiteral("%1 of the panel's pixels have colours the 1x panel never shows, the farthest "
+                                        "%2 steps from any, at %3, %4; the output is %5")
+                             .arg(foreign).arg(farthest).arg(farthestAt.x()).arg(farthestAt.y())
+                             .arg(shot.save(path) ? QStringLiteral("saved as ") + path : QStringLiteral("not saved"))));
+    }
+
+    QVERIFY(click(Desktop::Buttons[5].center()));
+    if (!panel->waitForFinished(TestTime::ms(5000)))
+        QFAIL(qPrintable(QStringLiteral("a click on the exit button did not end the program\n") + diagnosis(*panel)));
+    QCOMPARE(panel->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestPanelLayerShell)

@@ -118,9 +118,9 @@ void TestAccessibleInterfaces::controls_data()
                : control == QLatin1String("creditLabel")  ? QAccessible::StaticText
                                                            : QAccessible::PushButton;
     };
-    // A language without a translation (French here) is spoken in English.
+    // A language without a translation (Esperanto here) is spoken in English.
     for (const auto &[locale, table] : {std::pair{QStringLiteral("it_IT"), it}, std::pair{QStringLiteral("en_GB"), en},
-                                        std::pair{QStringLiteral("fr_FR"), en}}) {
+                                        std::pair{QStringLiteral("eo"), en}}) {
         for (const auto &row : table) {
             QTest::addRow("%s, %s", qPrintable(locale), qPrintable(row[0]))
                 << locale << row[0] << roleOf(row[0]) << row[1] << row[2];

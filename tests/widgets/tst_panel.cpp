@@ -244,9 +244,13 @@ void TestPanel::buttonLook()
                 QVERIFY2(shot.pixel(p) == expected, qPrintable(QStringLiteral("picture pixel %1, %2").arg(x).arg(y)));
             }
         }
-        // The frame around the picture is the desktop's push-button frame.
-        for (QPoint p : {QPoint(0, 0), QPoint(1, 1), QPoint(22, 21), QPoint(21, 20), QPoint(2, 2), QPoint(3, 19)})
-            QVERIFY2(shot.pixel(p) == face.pixel(p), qPrintable(QStringLiteral("frame pixel %1, %2").arg(p.x()).arg(p.y())));
+        // Around the picture, the classic push-button frame, pixel for pixel.
+        for (int y = 0; y < face.height(); ++y) {
+            for (int x = 0; x < face.width(); ++x) {
+                if (!QRect(origin, QSize(16, 16)).contains(x, y))
+                    QVERIFY2(shot.pixel(x, y) == face.pixel(x, y), qPrintable(QStringLiteral("frame pixel %1, %2: #%3, not #%4").arg(x).arg(y).arg(shot.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0')).arg(face.pixel(x, y) & 0xffffff, 6, 16, QLatin1Char('0'))));
+            }
+        }
     }
     QTest::mouseRelease(m_form->windowHandle(), Qt::LeftButton, {}, button->geometry().center());
 }
