@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <random>
 #include <system_error>
 
 #include <poll.h>
@@ -66,11 +66,11 @@ StandInBus::~StandInBus()
 
 bool StandInBus::start()
 {
-    // Abstract, so that nothing is left on disk whatever becomes of the program; unique, so that
-    // no other program's bus can be mistaken for it.
-    std::random_device random;
-    const std::string listen = "unix:abstract=glimo-" + std::to_string(::getpid()) + '-' + std::to_string(random())
-                               + std::to_string(random());
+    // Abstract, so that nothing is left on disk whatever becomes of the program; named after the
+    // process, and the moment within it, so that no other bus can hold the name.
+    const auto moment = std::chrono::steady_clock::now().time_since_epoch().count();
+    const std::string listen =
+        "unix:abstract=glimo-" + std::to_string(::getpid()) + '-' + std::to_string(static_cast<long long>(moment));
     DBusError error;
     dbus_error_init(&error);
     m_server = dbus_server_listen(listen.c_str(), &error);
