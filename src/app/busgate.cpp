@@ -215,7 +215,8 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
                 return verdict;
             }
         }
-        if (!root.empty() && !rootChecked && root != verdict.launcherBus && (givenUp(AccessibilityStep) || !checkRoot()))
+        if (!root.empty() && !rootChecked && root != verdict.launcherBus
+            && (givenUp(AccessibilityStep) || !checkRoot()))
             return verdict;
     }
     verdict.sessionAddress = session;
@@ -256,7 +257,8 @@ BusGate::BusGate(Clock::time_point deadline)
     // is left to finish alone, within the allowance if a stand-in waits for it, else at the next
     // step it would take.
     const bool nothingToAsk = desktop.sessionAddress.empty() && desktop.accessibilityAddress.empty();
-    const auto run = [check = m_check, desktop = std::move(desktop), late = deadline + SlowBusAllowance, start = m_start] {
+    const auto run = [check = m_check, desktop = std::move(desktop), late = deadline + SlowBusAllowance,
+                      start = m_start] {
         Progress progress;
         progress.standInSafe = [&check] {
             const std::lock_guard lock(check->mutex);

@@ -194,9 +194,9 @@ void StandInBus::serve()
             if (!dbus_watch_get_enabled(watch))
                 continue;
             const unsigned int flags = dbus_watch_get_flags(watch);
-            fds.push_back({dbus_watch_get_unix_fd(watch),
-                           short((flags & DBUS_WATCH_READABLE ? POLLIN : 0) | (flags & DBUS_WATCH_WRITABLE ? POLLOUT : 0)),
-                           0});
+            const short events = short((flags & DBUS_WATCH_READABLE ? POLLIN : 0)
+                                       | (flags & DBUS_WATCH_WRITABLE ? POLLOUT : 0));
+            fds.push_back({dbus_watch_get_unix_fd(watch), events, 0});
             polled.push_back(watch);
         }
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR)
@@ -210,7 +210,8 @@ void StandInBus::serve()
             if (!fds[i].revents || std::find(m_watches.begin(), m_watches.end(), polled[i]) == m_watches.end())
                 continue;
             const short got = fds[i].revents;
-            dbus_watch_handle(polled[i], (got & POLLIN ? DBUS_WATCH_READABLE : 0) | (got & POLLOUT ? DBUS_WATCH_WRITABLE : 0)
+            dbus_watch_handle(polled[i], (got & POLLIN ? DBUS_WATCH_READABLE : 0)
+                                             | (got & POLLOUT ? DBUS_WATCH_WRITABLE : 0)
                                              | (got & POLLERR ? DBUS_WATCH_ERROR : 0)
                                              | (got & POLLHUP ? DBUS_WATCH_HANGUP : 0));
         }
@@ -234,16 +235,15 @@ void StandInBus::serve()
 
 void StandInBus::announceTo(DBusConnection *connection)
 {
-    DBusMessage *signal =
-        dbus_message_new_signal(DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameOwnerChanged");
+    DBusMessage *signal = dbus_message_new_signal(DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "NameOwnerChanged");
     if (!signal)
         return;
     const char *name = Launcher;
     const char *before = "";
     const char *after = LauncherOwner;
     if (dbus_message_set_sender(signal, DBUS_SERVICE_DBUS)
-        && dbus_message_append_args(signal, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &before, DBUS_TYPE_STRING, &after,
-                                    DBUS_TYPE_INVALID))
+        && dbus_message_append_args(signal, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &before, DBUS_TYPE_STRING,
+                                    &after, DBUS_TYPE_INVALID))
         dbus_connection_send(connection, signal, nullptr);
     dbus_message_unref(signal);
 }

@@ -11,10 +11,10 @@
 #include <QVersionNumber>
 #include <QtTest>
 
-using namespace Qt::StringLiterals;
-
 #include <csignal>
 #include <thread>
+
+using namespace Qt::StringLiterals;
 
 // The panel whatever state the desktop's buses are in, at its start or later: it shows in the
 // usual time, its UI thread keeps answering, a face click is heard and the exit button ends it
@@ -348,17 +348,21 @@ void TestPanelBuses::slowLauncherStillReadAloud()
             QVERIFY2(application.isNull(), "the screen reader found the panel");
         }
     }
+    // A panel left unread says so.
     const QString said = panel.standardError();
-    if (said.contains(QLatin1String("Accessibility is off")))
+    const bool saidOff = said.contains(QLatin1String("Accessibility is off"));
+    if (saidOff)
         qInfo().noquote() << "the panel said:" << said.trimmed();
-    QVERIFY2(said.contains(QLatin1String("Accessibility is off")) == (accessibility == AccessibilityBus::SwitchedOn && !readAloud),
+    QVERIFY2(saidOff == (accessibility == AccessibilityBus::SwitchedOn && !readAloud),
              qPrintable(u"the panel said: "_s + said));
 
     QVERIFY(m_fixture.clickButton(6));
     if (!panel.waitForExit(TestTime::ms(5000)))
         QFAIL(qPrintable(QStringLiteral("still running 5 s after the exit button\n") + panel.diagnosis(desktop.x())));
     QVERIFY2(panel.process().exitStatus() == QProcess::NormalExit && panel.process().exitCode() == 0,
-             qPrintable(QStringLiteral("exit code %1; errors:\n%2").arg(panel.process().exitCode()).arg(panel.standardError())));
+             qPrintable(QStringLiteral("exit code %1; errors:\n%2")
+                            .arg(panel.process().exitCode())
+                            .arg(panel.standardError())));
 }
 
 QTEST_GUILESS_MAIN(TestPanelBuses)
