@@ -82,9 +82,11 @@ public:
     void setLabels(const SoundLabels &labels);
 
     // A fade that ends a cut clip: its length, and how far beyond the server's read position it
-    // begins (the time the rewrite takes to reach the server, and some to spare).
+    // begins. The server takes a stream's samples in blocks of up to several milliseconds, and
+    // may take one more before the rewrite reaches it; what it has taken stays as it was (a
+    // server that cannot rewind its mixing, as PipeWire's, has even mixed it already).
     static constexpr int FadeUs = 4000;
-    static constexpr int FadeLeadUs = 3000;
+    static constexpr int FadeLeadUs = 20000;
 
 private:
     void startLoop();

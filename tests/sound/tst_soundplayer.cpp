@@ -62,6 +62,8 @@ private:
 
 constexpr int Rate = 11025;
 constexpr int RateMs = Rate / 1000;
+// A clip that cuts another is heard with the other fading out over its first samples.
+constexpr qsizetype MixedLead = 60 * RateMs;
 
 // Clip 1 (0.5 s) holds only positive samples and clip 2 (0.3 s) only negative ones; both count
 // up in steps the recording can be checked against. Clip 3 is not a valid clip.
@@ -175,9 +177,10 @@ void TestSoundPlayer::newStartCutsTheClipPlaying()
     m_player->play(second);
     const QList<qint16> recorded = waitForSound(Rate);
 
-    // Clip 1 up to the cut, at most 30 ms of silence, then all of the second clip.
+    // Clip 1 up to the cut, then fading out over the second clip's first milliseconds; the rest
+    // of the second clip as it is.
     const qsizetype start = PulseServer::firstSound(recorded);
-    const HeardClip heard = HeardClip::last(recorded, clip(second));
+    const HeardClip heard = HeardClip::last(recorded, clip(second), MixedLead);
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
     const qsizetype before = heard.start();
     QVERIFY(before > start);
@@ -185,8 +188,23 @@ void TestSoundPlayer::newStartCutsTheClipPlaying()
     while (cut < before - start && cut < clip(1).size() && recorded[start + cut] == clip(1)[cut])
         ++cut;
     QVERIFY2(cut > 150 * RateMs && cut < 400 * RateMs, qPrintable(QString::number(cut)));
-    QCOMPARE(PulseServer::firstSound(recorded.first(before), start + cut), -1);
     QVERIFY2(before - (start + cut) < 30 * RateMs, qPrintable(QString::number(before - start - cut)));
+
+    // What is left of clip 1 once the second clip's samples are taken away: clip 1 itself, never
+    // louder, falling to silence within the second clip's first milliseconds.
+    qsizetype faded = -1;
+    for (qsizetype i = start + cut; i < before + MixedLead; ++i) {
+        const int left = recorded[i] - (i >= before ? clip(second)[i - before] : 0);
+        const int own = i - start < clip(1).size() ? clip(1)[i - start] : 0;
+        if (recorded[i] == SHRT_MAX || recorded[i] == SHRT_MIN)
+            continue; // the sum was clamped
+        QVERIFY2(qAbs(left) <= qAbs(own) && left * own >= 0,
+                 qPrintable(QStringLiteral("sample %1 of clip 1 heard as %2, not %3 faded").arg(i - start).arg(left).arg(own)));
+        if (left != 0)
+            faded = i;
+    }
+    QVERIFY2(faded < before + MixedLead - 5 * RateMs, qPrintable(QString::number(faded - before)));
+    qInfo("clip 1 faded out %.1f ms after the second clip began", double(faded + 1 - before) / RateMs);
 }
 
 void TestSoundPlayer::noServerAtStart()
@@ -228,7 +246,7 @@ void TestSoundPlayer::frozenServer()
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     m_player->play(2);
     const QList<qint16> recorded = waitForSound(Rate / 2);
-    const HeardClip heard = HeardClip::last(recorded, clip(2));
+    const HeardClip heard = HeardClip::last(recorded, clip(2), MixedLead);
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
 
     m_player->play(1);
@@ -391,12 +409,13 @@ void TestSoundPlayer::burstLeavesNoStreamBehind()
     QVERIFY2(slowest < 100, qPrintable(QString::number(slowest)));
     const int last = 1 + (clicks - 1) % 2;
 
-    const HeardClip heard = HeardClip::last(waitForSound(Rate / 2), clip(last));
+    const HeardClip heard = HeardClip::last(waitForSound(Rate / 2), clip(last), MixedLead);
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
 
-    // The server never held more than one stream of ours, and holds none once the last clip has played.
+    // The server never held more than two streams of ours (one playing, one fading out), and
+    // holds none once the last clip has played.
     const bool over = QTest::qWaitFor([&] { return watch.catchUp() && watch.listed().isEmpty(); }, TestTime::ms(5000));
-    QVERIFY2(over && watch.most() == 1 && watch.made() <= maxStreams,
+    QVERIFY2(over && watch.most() <= 2 && watch.made() <= maxStreams,
              qPrintable(QStringLiteral("%1 streams made, at most %2 at once, %3 left")
                                 .arg(watch.made())
                                 .arg(watch.most())
