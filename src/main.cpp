@@ -1,10 +1,12 @@
 #include "application.h"
 #include "commandline.h"
 #include "firstapproach.h"
+#include "laughs.h"
 #include "panel.h"
 #include "soundplayer.h"
 #include "terminationsignals.h"
 
+#include <QGuiApplication>
 #include <QLocale>
 #include <QToolTip>
 #include <QTranslator>
@@ -21,6 +23,22 @@ void installTranslation(QTranslator &translator)
 {
     if (translator.load(QLocale(), QStringLiteral("glimo"), QStringLiteral("_"), QStringLiteral(":/i18n")))
         QCoreApplication::installTranslator(&translator);
+}
+
+// What the sound server is told of the laughs' streams: their names as screen readers hear
+// them, the program's version and the window they belong to.
+SoundLabels soundLabels(const QWidget &panel)
+{
+    SoundLabels labels;
+    for (const char *name : Laughs::Names)
+        labels.clipNames.append(QCoreApplication::translate("Laughs", name));
+    labels.version = QCoreApplication::applicationVersion();
+    labels.windowId = QStringLiteral("io.github.glimo.Glimo.Panel");
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        labels.x11Window = panel.winId();
+        labels.x11Display = qEnvironmentVariable("DISPLAY");
+    }
+    return labels;
 }
 
 } // namespace
@@ -60,6 +78,7 @@ int main(int argc, char *argv[])
         terminations = std::make_unique<TerminationSignals>();
         QObject::connect(terminations.get(), &TerminationSignals::received, panel.get(), &QWidget::close);
         panel->show();
+        player->setLabels(soundLabels(*panel));
         QObject::connect(new FirstApproach(panel->windowHandle()), &FirstApproach::approached,
                          [sound = player.get()] { sound->start(); });
     } catch (const std::exception &error) {

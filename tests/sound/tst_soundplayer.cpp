@@ -144,13 +144,24 @@ void TestSoundPlayer::playsWholeClipOnce()
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     startPlayer();
 
+    SoundLabels labels;
+    labels.clipNames = QStringList{QStringLiteral("Risata di pancia")};
+    labels.version = QStringLiteral("1.2.3");
+    labels.windowId = QStringLiteral("io.github.glimo.Glimo.Panel");
+    labels.x11Window = 4242;
+    labels.x11Display = QStringLiteral(":9");
+    m_player->setLabels(labels);
     m_player->play(1);
-    // While it plays, a mixer shows the program by name and icon, and the laugh by name.
+    // While it plays, a mixer shows the program by name and icon, the laugh by the name it was
+    // given, and the window it belongs to; no role, so that it keeps a volume of its own.
     QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
     const QByteArray streams = pactlList(QStringLiteral("sink-inputs"));
-    for (const QByteArray property : {"media.name = \"Belly laugh\"", "application.name = \"Glimo\"",
-                                      "application.icon_name = \"io.github.glimo.Glimo\""})
+    for (const QByteArray property :
+         {"media.name = \"Risata di pancia\"", "application.name = \"Glimo\"",
+          "application.icon_name = \"io.github.glimo.Glimo\"", "application.version = \"1.2.3\"",
+          "window.id = \"io.github.glimo.Glimo.Panel\"", "window.x11.xid = \"4242\"", "window.x11.display = \":9\""})
         QVERIFY2(streams.contains(property), streams.constData());
+    QVERIFY2(!streams.contains("media.role"), streams.constData());
 
     const HeardClip heard = HeardClip::alone(waitForSound(Rate), clip(1));
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
