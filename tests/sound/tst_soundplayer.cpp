@@ -1,5 +1,6 @@
 #include "clipsamples.h"
 #include "heardclip.h"
+#include "highband.h"
 #include "pulseserver.h"
 #include "sinkinputwatch.h"
 #include "soundplayer.h"
@@ -34,6 +35,7 @@ private slots:
     void playsWholeClipOnce();
     void newStartCutsTheClipPlaying_data();
     void newStartCutsTheClipPlaying();
+    void cutIsSilent();
     void noServerAtStart();
     void frozenServer();
     void hungConnectionIsRedone();
@@ -216,6 +218,40 @@ void TestSoundPlayer::newStartCutsTheClipPlaying()
     }
     QVERIFY2(faded < before + MixedLead - 5 * RateMs, qPrintable(QString::number(faded - before)));
     qInfo("clip 1 faded out %.1f ms after the second clip began", double(faded + 1 - before) / RateMs);
+}
+
+// The program's own clips on a 48 kHz sink, as a desktop plays them: clip 1 cut in its loud part
+// by clip 2 adds no click. The energy above 7 kHz in any 10 ms of the recording stays within
+// a few dB of the loudest there in either clip played alone (a clip ended mid-waveform puts
+// some 30 to 50 dB more there).
+void TestSoundPlayer::cutIsSilent()
+{
+    constexpr int SinkRate = 48000;
+    m_server = std::make_unique<PulseServer>(SinkRate, 1);
+    m_server->exportToThisProcess();
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    m_player = std::make_unique<SoundPlayer>(SoundPlayer::StartNow, QStringLiteral(GLIMO_CLIP_DIR "/%1.wav"));
+
+    double alone = -200;
+    for (int n : {1, 2}) {
+        QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+        m_player->play(n);
+        const QList<qint16> recorded = m_server->waitForSoundToEnd(SinkRate / 5);
+        QVERIFY(PulseServer::firstSound(recorded) >= 0);
+        alone = qMax(alone, HighBand::loudestDb(recorded, SinkRate));
+        m_server->stopRecording();
+    }
+
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    m_player->play(1);
+    QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
+    // Clip 1's second syllable, at its loudest.
+    QThread::msleep(240);
+    m_player->play(2);
+    const QList<qint16> recorded = m_server->waitForSoundToEnd(SinkRate / 5);
+    const double cut = HighBand::loudestDb(recorded, SinkRate);
+    qInfo("above 7 kHz: %.1f dB at the loudest with a cut, %.1f dB in the clips alone", cut, alone);
+    QVERIFY2(cut < alone + 3, qPrintable(QStringLiteral("%1 dB with the cut, %2 dB alone").arg(cut).arg(alone)));
 }
 
 void TestSoundPlayer::noServerAtStart()
