@@ -39,6 +39,28 @@ bool isConnecting(pa_context_state_t state)
             || state == PA_CONTEXT_AUTHORIZING || state == PA_CONTEXT_SETTING_NAME;
 }
 
+// Cancels an operation if one is running and lets it go.
+void cancel(pa_operation *&operation)
+{
+    if (!operation)
+        return;
+    pulse::pa_operation_cancel(operation);
+    pulse::pa_operation_unref(operation);
+    operation = nullptr;
+}
+
+// Ends a stream on the server and lets it go. A stream still being made is only let go.
+void release(pa_stream *&stream)
+{
+    if (!stream)
+        return;
+    pulse::pa_stream_set_state_callback(stream, nullptr, nullptr);
+    if (pulse::pa_stream_get_state(stream) == PA_STREAM_READY)
+        pulse::pa_stream_disconnect(stream);
+    pulse::pa_stream_unref(stream);
+    stream = nullptr;
+}
+
 } // namespace
 
 SoundPlayer::SoundPlayer(StartMode mode, const QString &clipPath, const Timeouts &timeouts)
@@ -341,18 +363,8 @@ void SoundPlayer::drained(pa_stream *stream)
 // callers wait until the server has made it, or close the connection, which ends it there.
 void SoundPlayer::stopStream()
 {
-    if (m_drain) {
-        pulse::pa_operation_cancel(m_drain);
-        pulse::pa_operation_unref(m_drain);
-        m_drain = nullptr;
-    }
-    if (!m_stream)
-        return;
-    pulse::pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-    if (pulse::pa_stream_get_state(m_stream) == PA_STREAM_READY)
-        pulse::pa_stream_disconnect(m_stream);
-    pulse::pa_stream_unref(m_stream);
-    m_stream = nullptr;
+    cancel(m_drain);
+    release(m_stream);
 }
 
 // Ends the clip playing without a click: the part of it the server has not yet played is written
@@ -369,11 +381,7 @@ void SoundPlayer::fadeOutStream()
     }
     // A clip cut before the one before it has faded out ends now: two at once are enough.
     endFade();
-    if (m_drain) {
-        pulse::pa_operation_cancel(m_drain);
-        pulse::pa_operation_unref(m_drain);
-        m_drain = nullptr;
-    }
+    cancel(m_drain);
     m_fading = m_stream;
     m_fadingClip = m_streamClip;
     m_stream = nullptr;
@@ -448,18 +456,8 @@ void SoundPlayer::endFade()
         api->time_free(m_fadeEnd);
         m_fadeEnd = nullptr;
     }
-    if (m_fadeTiming) {
-        pulse::pa_operation_cancel(m_fadeTiming);
-        pulse::pa_operation_unref(m_fadeTiming);
-        m_fadeTiming = nullptr;
-    }
-    if (!m_fading)
-        return;
-    pulse::pa_stream_set_state_callback(m_fading, nullptr, nullptr);
-    if (pulse::pa_stream_get_state(m_fading) == PA_STREAM_READY)
-        pulse::pa_stream_disconnect(m_fading);
-    pulse::pa_stream_unref(m_fading);
-    m_fading = nullptr;
+    cancel(m_fadeTiming);
+    release(m_fading);
 }
 
 // The stream cannot play its clip as it should: it is ended at once. Said once per player,
