@@ -2,10 +2,12 @@
 #include "commandline.h"
 #include "firstapproach.h"
 #include "languagechoice.h"
+#include "laughs.h"
 #include "panel.h"
 #include "soundplayer.h"
 #include "terminationsignals.h"
 
+#include <QGuiApplication>
 #include <QToolTip>
 #include <QTranslator>
 
@@ -15,6 +17,22 @@
 namespace {
 
 void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// What the sound server is told of the laughs' streams: their names as screen readers hear
+// them, the program's version and the window they belong to.
+SoundLabels soundLabels(const QWidget &panel)
+{
+    SoundLabels labels;
+    for (const char *name : Laughs::Names)
+        labels.clipNames.append(QCoreApplication::translate("Laughs", name));
+    labels.version = QCoreApplication::applicationVersion();
+    labels.windowId = QGuiApplication::desktopFileName() + QStringLiteral(".Panel");
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        labels.x11Window = panel.winId();
+        labels.x11Display = qEnvironmentVariable("DISPLAY");
+    }
+    return labels;
+}
 
 } // namespace
 
@@ -56,6 +74,7 @@ int main(int argc, char *argv[])
         terminations = std::make_unique<TerminationSignals>();
         QObject::connect(terminations.get(), &TerminationSignals::received, panel.get(), &QWidget::close);
         panel->show();
+        player->setLabels(soundLabels(*panel));
         QObject::connect(new FirstApproach(panel->windowHandle()), &FirstApproach::approached,
                          [sound = player.get()] { sound->start(); });
     } catch (const std::exception &error) {
