@@ -8,6 +8,7 @@
 #include "silentabort.h"
 
 #include <QDBusConnection>
+#include <QDir>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QStyle>
@@ -214,14 +215,20 @@ void Application::keepAboveWindows(QWindow *window, bool above)
     window->setFlag(Qt::WindowStaysOnTopHint, above);
 }
 
-QIcon Application::mainIcon(const QString &path)
+QIcon Application::mainIcon(const QString &folder)
 {
-    QImageReader reader(path, "PNG");
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
-    if (image.isNull())
+    QIcon icon;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        QImageReader reader(dir.filePath(name), "PNG");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    if (icon.isNull())
         return QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton);
-    return QIcon(QPixmap::fromImage(image));
+    return icon;
 }
 
 bool Application::eventFilter(QObject *watched, QEvent *event)

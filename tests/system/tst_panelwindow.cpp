@@ -142,23 +142,21 @@ void TestPanelWindow::icon()
     QVERIFY(panel);
 
     // _NET_WM_ICON: width, height, then width * height ARGB pixels; repeated. It follows the
-    // first paint.
+    // first paint. Every size the icon theme has is there, each drawn, so that no task bar or
+    // switcher has to scale one up.
     QList<quint32> data;
     QTRY_VERIFY_WITH_TIMEOUT(!(data = m_desktop.x().values(panel->window(), "_NET_WM_ICON")).isEmpty(), 5000);
-    QList<QSize> sizes;
-    bool drawn32 = false;
+    QMap<int, QString> sizes; // by width
     for (qsizetype at = 0; at + 2 <= data.size();) {
         const QSize size(data[at], data[at + 1]);
         const qsizetype end = at + 2 + qsizetype(size.width()) * size.height();
         QVERIFY2(end <= data.size(), "truncated _NET_WM_ICON");
-        if (size == QSize(32, 32))
-            drawn32 = std::any_of(data.begin() + at + 2, data.begin() + end,
-                                  [](quint32 argb) { return qAlpha(argb) != 0; });
-        sizes.append(size);
+        const bool drawn = std::any_of(data.begin() + at + 2, data.begin() + end,
+                                       [](quint32 argb) { return qAlpha(argb) != 0; });
+        sizes.insert(size.width(), QStringLiteral("%1x%2%3").arg(size.width()).arg(size.height()).arg(drawn ? "" : " (empty)"));
         at = end;
     }
-    QVERIFY2(sizes.contains(QSize(32, 32)), qPrintable(QStringLiteral("icon sizes: %1").arg(sizes.size())));
-    QVERIFY2(drawn32, "the 32 x 32 icon is fully transparent");
+    QCOMPARE(sizes.values().join(' '), QStringLiteral("16x16 22x22 24x24 32x32 48x48 64x64 128x128 256x256"));
 }
 
 void TestPanelWindow::frameAndButtons()
