@@ -2,6 +2,7 @@
 
 #include "apptext.h"
 #include "busgate.h"
+#include "displayend.h"
 #include "platformchoice.h"
 #include "sessionmanagergate.h"
 #include "hintstyle.h"
@@ -175,6 +176,7 @@ Application::Application(int &argc, char **argv, PlatformChoice::Platform platfo
     const QtMessageHandler previous = qInstallMessageHandler(nullptr);
     if (previous != startupMessageHandler)
         qInstallMessageHandler(previous);
+    DisplayEnd::watch();
 
     // Qt holds back what arrives on its session-bus connection, its own notice that the bus
     // has gone among it, until this thread's event loop first runs. A blocking call of the

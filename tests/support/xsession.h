@@ -25,6 +25,7 @@ public:
 
     QString display() const { return m_display; }
     SessionBus &sessionBus() { return m_bus; }
+    qint64 serverProcessId() const { return m_server ? m_server->processId() : 0; }
     // Whether the window manager still runs.
     bool windowManagerRuns() const;
     // The test's own environment with DISPLAY set to this server, its session
