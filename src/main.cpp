@@ -4,6 +4,7 @@
 #include "panel.h"
 #include "soundplayer.h"
 #include "terminationsignals.h"
+#include "windowmanagerwatch.h"
 
 #include <QLocale>
 #include <QToolTip>
@@ -60,6 +61,7 @@ int main(int argc, char *argv[])
         terminations = std::make_unique<TerminationSignals>();
         QObject::connect(terminations.get(), &TerminationSignals::received, panel.get(), &QWidget::close);
         panel->show();
+        new WindowManagerWatch(panel->windowHandle());
         QObject::connect(new FirstApproach(panel->windowHandle()), &FirstApproach::approached,
                          [sound = player.get()] { sound->start(); });
     } catch (const std::exception &error) {
