@@ -53,6 +53,7 @@ WindowManagerWatch::WindowManagerWatch(QWindow *window) : QObject(window), m_win
         return;
     m_connection = x11->connection();
     m_id = xcb_window_t(window->winId());
+    m_place = window->position();
 
     // The screen Qt opened, as the display name says.
     char *host = nullptr;
@@ -79,6 +80,13 @@ WindowManagerWatch::WindowManagerWatch(QWindow *window) : QObject(window), m_win
     connect(&m_collectTimer, &QTimer::timeout, this, &WindowManagerWatch::collect);
     // Qt watches the root window's properties itself; their changes pass by here too.
     QCoreApplication::instance()->installNativeEventFilter(this);
+    // Until the window has once been moved back, each move elsewhere is looked at at once.
+    const auto moved = [this] {
+        if (!m_movedBack && m_window && m_window->position() != m_place)
+            ask();
+    };
+    connect(window, &QWindow::xChanged, this, moved);
+    connect(window, &QWindow::yChanged, this, moved);
     restartLooks();
 }
 
@@ -127,10 +135,6 @@ bool WindowManagerWatch::atomsKnown()
 
 void WindowManagerWatch::look()
 {
-    if (m_ownerRequest || m_stateRequest || m_attributesRequest) {
-        m_lookTimer.start(m_interval); // the last look's answers are still on their way
-        return;
-    }
     if (!atomsKnown()) {
         m_lookTimer.start(CollectInterval);
         return;
@@ -139,11 +143,18 @@ void WindowManagerWatch::look()
         m_interval *= 2;
         m_lookTimer.start(m_interval);
     }
-    if (!m_atoms[WmState] || !m_atoms[WmSelection])
+    ask();
+}
+
+void WindowManagerWatch::ask()
+{
+    if (m_ownerRequest || m_stateRequest || m_attributesRequest)
+        return; // the last questions' answers are still on their way
+    if (!atomsKnown() || !m_atoms[WmState] || !m_atoms[WmSelection])
         return;
     m_managerRuns.reset();
     m_taken.reset();
-    m_unmapped.reset();
+    m_mapState.reset();
     m_ownerRequest = xcb_get_selection_owner(m_connection, m_atoms[WmSelection]).sequence;
     m_stateRequest = xcb_get_property(m_connection, false, m_id, m_atoms[WmState], XCB_GET_PROPERTY_TYPE_ANY, 0, 2).sequence;
     m_attributesRequest = xcb_get_window_attributes(m_connection, m_id).sequence;
@@ -166,16 +177,24 @@ void WindowManagerWatch::collect()
     }
     arrived = true;
     if (auto *attributes = answer<xcb_get_window_attributes_reply_t>(m_connection, m_attributesRequest, &arrived); arrived) {
-        m_unmapped = attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED;
+        m_mapState = attributes ? attributes->map_state : uint8_t(XCB_MAP_STATE_UNVIEWABLE);
         std::free(attributes);
     }
-    if (!m_managerRuns || !m_taken || !m_unmapped)
+    if (!m_managerRuns || !m_taken || !m_mapState)
         return;
     m_collectTimer.stop();
-    if (*m_managerRuns && !*m_taken && *m_unmapped && m_window && m_window->isVisible()) {
+    if (!*m_managerRuns || !m_window || !m_window->isVisible())
+        return;
+    if (!*m_taken && *m_mapState == XCB_MAP_STATE_UNMAPPED) {
         // Mapped as Qt first mapped it; whether it has been taken this time is seen at the next look.
         xcb_map_window(m_connection, m_id);
         xcb_flush(m_connection);
+    } else if (*m_taken && *m_mapState == XCB_MAP_STATE_VIEWABLE && m_window->position() != m_place) {
+        // Some window managers place a window that asks for no frame as if it had one (i3
+        // shifts it by the border and title bar it would have had), yet move it where it asks
+        // to be once it is theirs.
+        m_window->setPosition(m_place);
+        m_movedBack = true;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QTimer>
 
@@ -19,7 +20,9 @@ class QWindow;
 // for good. A window that is unmapped and has no WM_STATE while a window manager runs has
 // never been taken, so it is mapped again, as it was first shown (its place and its
 // _NET_WM_STATE are still on it). A window with WM_STATE is left alone, whatever its state:
-// the window manager keeps it unmapped on purpose (minimised, or on another workspace).
+// the window manager keeps it unmapped on purpose (minimised, or on another workspace). A
+// window that has been taken but stands elsewhere than it was put is asked to move there once
+// more, at each look.
 //
 // It looks a little after the window is shown and again at growing intervals, and anew whenever
 // a window manager announces itself on the root window. It asks the X server on Qt's own
@@ -40,7 +43,9 @@ private:
 
     void restartLooks();
     void look();
-    // Takes the answers that have arrived; once all have, maps the window if it is to be mapped.
+    void ask();
+    // Takes the answers that have arrived; once all have, maps the window if it is to be mapped,
+    // or moves it back to its place.
     void collect();
     bool atomsKnown();
     void forgetQuestions();
@@ -57,7 +62,9 @@ private:
     unsigned int m_attributesRequest = 0;
     std::optional<bool> m_managerRuns;
     std::optional<bool> m_taken;
-    std::optional<bool> m_unmapped;
+    std::optional<uint8_t> m_mapState;
+    QPoint m_place;
+    bool m_movedBack = false;
     QTimer m_lookTimer;
     QTimer m_collectTimer;
     std::chrono::milliseconds m_interval{};
