@@ -26,7 +26,9 @@ bool DisplayEnd::displayGone()
     if (const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr)
         return x11->connection() && xcb_connection_has_error(x11->connection()) == XCB_CONN_ERROR;
 #ifdef GLIMO_LAYER_SHELL
-    if (const auto *wayland = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>() : nullptr) {
+    // Unless Qt is told to connect again to a compositor that comes back.
+    if (const auto *wayland = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>() : nullptr;
+        wayland && !qEnvironmentVariableIsSet("QT_WAYLAND_RECONNECT")) {
         const int error = wayland->display() ? wl_display_get_error(wayland->display()) : 0;
         return error == EPIPE || error == ECONNRESET;
     }
