@@ -95,6 +95,10 @@ WindowManagerWatch::~WindowManagerWatch()
     if (m_connection) {
         QCoreApplication::instance()->removeNativeEventFilter(this);
         forgetQuestions();
+        for (unsigned int request : m_atomRequests) {
+            if (request)
+                xcb_discard_reply(m_connection, request);
+        }
     }
 }
 
@@ -189,10 +193,11 @@ void WindowManagerWatch::collect()
         // Mapped as Qt first mapped it; whether it has been taken this time is seen at the next look.
         xcb_map_window(m_connection, m_id);
         xcb_flush(m_connection);
-    } else if (*m_taken && *m_mapState == XCB_MAP_STATE_VIEWABLE && m_window->position() != m_place) {
+    } else if (!m_movedBack && *m_taken && *m_mapState == XCB_MAP_STATE_VIEWABLE && m_window->position() != m_place) {
         // Some window managers place a window that asks for no frame as if it had one (i3
         // shifts it by the border and title bar it would have had), yet move it where it asks
-        // to be once it is theirs.
+        // to be once it is theirs. Asked once only: a panel moved later is where its user or
+        // the window manager wants it.
         m_window->setPosition(m_place);
         m_movedBack = true;
     }

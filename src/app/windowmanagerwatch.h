@@ -21,8 +21,7 @@ class QWindow;
 // never been taken, so it is mapped again, as it was first shown (its place and its
 // _NET_WM_STATE are still on it). A window with WM_STATE is left alone, whatever its state:
 // the window manager keeps it unmapped on purpose (minimised, or on another workspace). A
-// window that has been taken but stands elsewhere than it was put is asked to move there once
-// more, at each look.
+// window that has been taken but stands elsewhere than it was put is moved there, once.
 //
 // It looks a little after the window is shown and again at growing intervals, and anew whenever
 // a window manager announces itself on the root window. It asks the X server on Qt's own
