@@ -6,6 +6,7 @@
 #include "panel.h"
 #include "soundplayer.h"
 #include "terminationsignals.h"
+#include "windowmanagerwatch.h"
 
 #include <QGuiApplication>
 #include <QToolTip>
@@ -75,6 +76,7 @@ int main(int argc, char *argv[])
         QObject::connect(terminations.get(), &TerminationSignals::received, panel.get(), &QWidget::close);
         panel->show();
         player->setLabels(soundLabels(*panel));
+        new WindowManagerWatch(panel->windowHandle());
         QObject::connect(new FirstApproach(panel->windowHandle()), &FirstApproach::approached,
                          [sound = player.get()] { sound->start(); });
     } catch (const std::exception &error) {

@@ -2,12 +2,14 @@
 
 #include "apptext.h"
 #include "busgate.h"
+#include "displayend.h"
 #include "platformchoice.h"
 #include "sessionmanagergate.h"
 #include "hintstyle.h"
 #include "silentabort.h"
 
 #include <QDBusConnection>
+#include <QDir>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QStyle>
@@ -186,6 +188,7 @@ Application::Application(int &argc, char **argv, PlatformChoice::Platform platfo
     const QtMessageHandler previous = qInstallMessageHandler(nullptr);
     if (previous != startupMessageHandler)
         qInstallMessageHandler(previous);
+    DisplayEnd::watch();
 
     // Qt holds back what arrives on its session-bus connection, its own notice that the bus
     // has gone among it, until this thread's event loop first runs. A blocking call of the
@@ -226,14 +229,20 @@ void Application::keepAboveWindows(QWindow *window, bool above)
     window->setFlag(Qt::WindowStaysOnTopHint, above);
 }
 
-QIcon Application::mainIcon(const QString &path)
+QIcon Application::mainIcon(const QString &folder)
 {
-    QImageReader reader(path, "PNG");
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
-    if (image.isNull())
+    QIcon icon;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        QImageReader reader(dir.filePath(name), "PNG");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    if (icon.isNull())
         return QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton);
-    return QIcon(QPixmap::fromImage(image));
+    return icon;
 }
 
 bool Application::eventFilter(QObject *watched, QEvent *event)

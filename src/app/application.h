@@ -30,7 +30,8 @@ public:
     // first shown.
     void setMainWindow(QWidget *window);
 
-    static QIcon mainIcon(const QString &path = QStringLiteral(":/icon/glimo.png"));
+    // The program's icon at each size in the folder (PNG files); a stock icon if there is none.
+    static QIcon mainIcon(const QString &folder = QStringLiteral(":/icon"));
 
     bool notify(QObject *receiver, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

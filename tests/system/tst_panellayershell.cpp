@@ -42,6 +42,8 @@ private slots:
     void signalEndsWithCodeZero();
     void drawnAtOutputScale_data();
     void drawnAtOutputScale();
+    // Last: it ends the compositor.
+    void compositorEndEndsWithCodeZero();
 
 private:
     using Panel = HelperProcess;
@@ -714,6 +716,23 @@ void TestPanelLayerShell::drawnAtOutputScale()
     if (!panel->waitForFinished(TestTime::ms(5000)))
         QFAIL(qPrintable(QStringLiteral("a click on the exit button did not end the program\n") + diagnosis(*panel)));
     QCOMPARE(panel->exitCode(), 0);
+}
+
+// The compositor ending under the panel, as at the end of a session: the program ends as at a
+// log-off, with 0.
+void TestPanelLayerShell::compositorEndEndsWithCodeZero()
+{
+    QString error;
+    auto panel = launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+    QVERIFY(m_sway.pid() > 0);
+    QCOMPARE(::kill(pid_t(m_sway.pid()), SIGKILL), 0);
+    if (!panel->waitForFinished(TestTime::ms(5000)))
+        QFAIL(qPrintable(QStringLiteral("the program did not end within 5 s of its compositor\n") + diagnosis(*panel)));
+    QVERIFY2(panel->exitStatus() == QProcess::NormalExit && panel->exitCode() == 0,
+             qPrintable(QStringLiteral("ended with code %1; its standard error:\n%2")
+                            .arg(panel->exitCode())
+                            .arg(panelErrors(*panel))));
 }
 
 QTEST_GUILESS_MAIN(TestPanelLayerShell)
