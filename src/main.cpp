@@ -1,6 +1,7 @@
 #include "application.h"
 #include "commandline.h"
 #include "firstapproach.h"
+#include "panelclaim.h"
 #include "panel.h"
 #include "soundplayer.h"
 #include "terminationsignals.h"
@@ -10,6 +11,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -39,7 +41,16 @@ int main(int argc, char *argv[])
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
 
-    Application app(argc, argv, Application::prepareEnvironment());
+    PanelClaim claim;
+    const PlatformChoice::Platform platform = Application::prepareEnvironment(&claim);
+    if (claim.outcome() == PanelClaim::Outcome::HeldElsewhere) {
+        // This program's panel runs on this display already: it comes to the front instead. The
+        // start-up checks may still be at work on their thread, which ending here leaves alone.
+        claim.bringRunningPanelForward();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    Application app(argc, argv, platform);
 
     QTranslator translator;
     installTranslation(translator);
@@ -60,6 +71,7 @@ int main(int argc, char *argv[])
         terminations = std::make_unique<TerminationSignals>();
         QObject::connect(terminations.get(), &TerminationSignals::received, panel.get(), &QWidget::close);
         panel->show();
+        claim.setPanel(panel.get());
         QObject::connect(new FirstApproach(panel->windowHandle()), &FirstApproach::approached,
                          [sound = player.get()] { sound->start(); });
     } catch (const std::exception &error) {

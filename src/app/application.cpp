@@ -5,6 +5,7 @@
 #include "platformchoice.h"
 #include "sessionmanagergate.h"
 #include "hintstyle.h"
+#include "panelclaim.h"
 #include "silentabort.h"
 
 #include <QDBusConnection>
@@ -86,7 +87,7 @@ QByteArray requestedPlatform()
 
 } // namespace
 
-PlatformChoice::Platform Application::prepareEnvironment()
+PlatformChoice::Platform Application::prepareEnvironment(PanelClaim *claim)
 {
     // libdbus aborts the program when a caller passes it what it should not. Qt 6.8 does so when
     // the session bus dies while Qt starts watching a name on it (it waits on a call that was
@@ -118,6 +119,12 @@ PlatformChoice::Platform Application::prepareEnvironment()
         compositor = CompositorProbe::ask(CompositorProbe::environmentSocket(), deadline);
 #endif
     const PlatformChoice::Platform platform = choice.choose(compositor);
+    // Beside the bus check; a second start goes no further.
+    if (claim) {
+        claim->claim(platform, deadline);
+        if (claim->outcome() == PanelClaim::Outcome::HeldElsewhere)
+            return platform;
+    }
 
     const bool managerAnswers = SessionManagerGate::environmentAnswers(deadline);
     buses.apply();

@@ -8,6 +8,7 @@
 #include <exception>
 
 class LayerPlacement;
+class PanelClaim;
 
 // The application object: title, icon, hint timing, and error reporting.
 class Application : public QApplication
@@ -19,8 +20,9 @@ public:
     // layer surface where the Wayland compositor offers one, else X11, through XWayland on
     // Wayland; none of Qt's scaling), and until the application object stands, reports a fatal
     // platform error (no X11 display, no platform plugin) as a start-up error instead of
-    // aborting. Returns the platform chosen, for the application object.
-    static PlatformChoice::Platform prepareEnvironment();
+    // aborting. Given a claim, claims the panel of this program on its display; if another start
+    // holds it, leaves the rest undone. Returns the platform chosen, for the application object.
+    static PlatformChoice::Platform prepareEnvironment(PanelClaim *claim = nullptr);
 
     Application(int &argc, char **argv, PlatformChoice::Platform platform = PlatformChoice::Platform::X11);
 
