@@ -226,7 +226,7 @@ void TestPanelInstances::simultaneousStartsLeaveOnePanel()
             starts.push_back(start());
         // All but one end, with 0; the one left shows the panel.
         QList<QProcess *> running;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        QTRY_VERIFY2_WITH_TIMEOUT(
             [&] {
                 running.clear();
                 for (const auto &process : starts) {
@@ -235,6 +235,7 @@ void TestPanelInstances::simultaneousStartsLeaveOnePanel()
                 }
                 return running.size() <= 1;
             }(),
+            qPrintable(QStringLiteral("%1 of %2 starts still run").arg(running.size()).arg(Starts)),
             PanelProcess::windowTimeoutMs());
         QCOMPARE(running.size(), 1);
         for (const auto &process : starts) {
@@ -256,14 +257,15 @@ void TestPanelInstances::simultaneousStartsLeaveOnePanel()
 void TestPanelInstances::killedPanelLeavesNothingBehind()
 {
     QString error;
-    auto first = m_desktop.launch(&error);
-    QVERIFY2(first, qPrintable(error));
-    ::kill(pid_t(first->pid()), SIGKILL);
-    QVERIFY(first->waitForExit(TestTime::ms(5000)));
-
-    auto next = m_desktop.launch(&error);
-    QVERIFY2(next, qPrintable(error));
-    QCOMPARE(panelsTitled(QStringLiteral("glimo")), QList<xcb_window_t>{next->window()});
+    auto panel = m_desktop.launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+    for (int round = 0; round < 5; ++round) {
+        ::kill(pid_t(panel->pid()), SIGKILL);
+        QVERIFY(panel->waitForExit(TestTime::ms(5000)));
+        panel = m_desktop.launch(&error);
+        QVERIFY2(panel, qPrintable(QStringLiteral("after %1 killed: %2").arg(round + 1).arg(error)));
+        QCOMPARE(panelsTitled(QStringLiteral("glimo")), QList<xcb_window_t>{panel->window()});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPanelInstances)
