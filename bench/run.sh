@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 tools/deps.sh bench
-cmake -S . -B "$build" -DGLIMO_TESTS=ON -DGLIMO_BENCH=ON > /dev/null
+cmake -S . -B "$build" -DBUILD_TESTING=ON -DGLIMO_BENCH=ON > /dev/null
 cmake --build "$build"
 for part in app sound decor buses; do
     if [[ -x bench/$part/run.sh ]]; then

@@ -17,7 +17,7 @@ overrides=OFF
 lintian-explain-tags appstream-metadata-validation-failed > /dev/null 2>&1 && overrides=ON
 
 # Only what the package holds is built: the program and the compressed manual page and changelog.
-cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DGLIMO_TESTS=OFF \
+cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
     -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON -DGLIMO_LINTIAN_OVERRIDES=$overrides \
     -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS"
 cmake --build build-package --target glimo glimo_docs

@@ -9,7 +9,7 @@ tools/deps.sh sanitize
 # limit for the system tests (read when configuring), are stretched by this whole factor
 # (tests/support/testtime.h). A failing test fails; it is not run again.
 export GLIMO_TEST_TIME_SCALE=${GLIMO_TEST_TIME_SCALE:-4}
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLIMO_TESTS=ON -DGLIMO_WERROR=ON \
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DGLIMO_WERROR=ON \
     -DCMAKE_CXX_COMPILER=clang++ -DGLIMO_SANITIZE=ON -DGLIMO_FUZZ_SECONDS="${GLIMO_FUZZ_SECONDS:-60}"
 cmake --build build-sanitize
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1

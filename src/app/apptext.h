@@ -5,7 +5,8 @@
 // The texts the program shows to the user.
 namespace AppText {
 
-// "PANEL.EXE" -> "Panel", "my.panel.exe" -> "my".
+// The file name up to its first dot, all but its first letter in lower case: "glimo" -> "glimo",
+// "GLIMO.bin" -> "Glimo", "my.panel" -> "my".
 QString titleFor(const QString &programFile);
 // An error's message as shown to the user: a full stop is added after a letter or digit.
 QString messageText(const QString &message);
