@@ -44,9 +44,8 @@ int main(int argc, char *argv[])
     PanelClaim claim;
     const PlatformChoice::Platform platform = Application::prepareEnvironment(&claim);
     if (claim.outcome() == PanelClaim::Outcome::HeldElsewhere) {
-        // This program's panel runs on this display already: it comes to the front instead. The
-        // start-up checks may still be at work on their thread, which ending here leaves alone.
-        claim.bringRunningPanelForward();
+        // This program's panel runs on this display already and was asked to come to the front.
+        // The start-up checks may still be at work on their thread, which ending here leaves alone.
         std::fflush(nullptr);
         std::_Exit(0);
     }
@@ -72,6 +71,7 @@ int main(int argc, char *argv[])
         QObject::connect(terminations.get(), &TerminationSignals::received, panel.get(), &QWidget::close);
         panel->show();
         claim.setPanel(panel.get());
+        QObject::connect(&claim, &PanelClaim::raiseRequested, &app, &Application::raiseMainWindow);
         QObject::connect(new FirstApproach(panel->windowHandle()), &FirstApproach::approached,
                          [sound = player.get()] { sound->start(); });
     } catch (const std::exception &error) {

@@ -210,6 +210,14 @@ void Application::setMainWindow(QWidget *window)
 #endif
 }
 
+void Application::raiseMainWindow()
+{
+#ifdef GLIMO_LAYER_SHELL
+    if (m_layerPlacement)
+        m_layerPlacement->bringForward();
+#endif
+}
+
 void Application::keepAboveWindows(QWindow *window, bool above)
 {
 #ifdef GLIMO_LAYER_SHELL

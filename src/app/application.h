@@ -31,6 +31,10 @@ public:
     // first shown.
     void setMainWindow(QWidget *window);
 
+    // Another start asked for the main window: a layer surface comes forward and takes the
+    // keyboard (an X11 window is activated by the window manager, asked by that start).
+    void raiseMainWindow();
+
     static QIcon mainIcon(const QString &path = QStringLiteral(":/icon/glimo.png"));
 
     bool notify(QObject *receiver, QEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include <LayerShellQt/Window>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QScreen>
@@ -31,6 +32,11 @@ LayerPlacement::LayerPlacement(QWidget *window, QPoint place)
     // screen (or a stand-in while there is none, itself removed when an output comes).
     connect(qGuiApp, &QGuiApplication::screenRemoved, this,
             [this] { QTimer::singleShot(0, this, &LayerPlacement::showOnPrimaryScreen); });
+
+    m_keyboardLease.setSingleShot(true);
+    m_keyboardLease.setInterval(KeyboardLeaseMs);
+    connect(&m_keyboardLease, &QTimer::timeout, this, &LayerPlacement::keyboardOnDemand);
+    handle->installEventFilter(this);
 }
 
 void LayerPlacement::setAboveWindows(bool above)
@@ -45,6 +51,33 @@ void LayerPlacement::setAboveWindows(bool above)
         showOnPrimaryScreen();
     else
         m_window->update();
+}
+
+void LayerPlacement::bringForward()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    LayerShellQt::Window::get(m_window->windowHandle())
+        ->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityExclusive);
+    // Taken with the surface's next frame.
+    m_window->update();
+    m_keyboardLease.start();
+}
+
+void LayerPlacement::keyboardOnDemand()
+{
+    if (!m_window || !m_window->windowHandle())
+        return;
+    LayerShellQt::Window::get(m_window->windowHandle())
+        ->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityOnDemand);
+    m_window->update();
+}
+
+bool LayerPlacement::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_keyboardLease.isActive())
+        m_keyboardLease.start();
+    return QObject::eventFilter(watched, event);
 }
 
 void LayerPlacement::showOnPrimaryScreen()
