@@ -119,6 +119,7 @@ private slots:
     void secondStartBringsPanelForward();
     void simultaneousStartsLeaveOnePanel();
     void killedPanelLeavesNothingBehind();
+    void startAsThePanelEndsShowsOne();
 
 private:
     // The program's mapped task-bar windows with this title.
@@ -266,6 +267,59 @@ void TestPanelInstances::killedPanelLeavesNothingBehind()
         QVERIFY2(panel, qPrintable(QStringLiteral("after %1 killed: %2").arg(round + 1).arg(error)));
         QCOMPARE(panelsTitled(QStringLiteral("glimo")), QList<xcb_window_t>{panel->window()});
     }
+}
+
+// A start while the running panel is ending (asked to end, its window gone, the program not yet
+// ended: held there) shows a panel of its own instead of asking the one going to come forward.
+void TestPanelInstances::startAsThePanelEndsShowsOne()
+{
+    QString error;
+    auto panel = m_desktop.launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+    xcb_connection_t *watch = xcb_connect(m_desktop.session().display().toLocal8Bit().constData(), nullptr);
+    const auto closeWatch = qScopeGuard([watch] { xcb_disconnect(watch); });
+    const quint32 mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(watch, panel->window(), XCB_CW_EVENT_MASK, &mask);
+    std::free(xcb_get_input_focus_reply(watch, xcb_get_input_focus(watch), nullptr));
+
+    ::kill(pid_t(panel->pid()), SIGTERM);
+    bool gone = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!gone && clock.elapsed() < TestTime::ms(5000)) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(watch)) {
+            const int type = event->response_type & 0x7f;
+            gone = gone || type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY;
+            std::free(event);
+        }
+        if (gone)
+            break;
+        pollfd pfd{xcb_get_file_descriptor(watch), POLLIN, 0};
+        ::poll(&pfd, 1, 10);
+    }
+    QVERIFY2(gone, "the panel's window stayed after SIGTERM");
+    ::kill(pid_t(panel->pid()), SIGSTOP);
+    const auto endFirst = qScopeGuard([&] {
+        ::kill(pid_t(panel->pid()), SIGKILL);
+        panel->waitForExit(TestTime::ms(3000));
+    });
+    if (!panel->isRunning())
+        qInfo("the panel ended before it was held");
+
+    auto next = start();
+    XConnection &x = m_desktop.x();
+    const auto shown = [&] {
+        const QList<xcb_window_t> windows = x.clientsOf(next->processId());
+        return next->state() != QProcess::NotRunning && windows.size() == 1 && x.isViewable(windows.first());
+    };
+    QVERIFY2(QTest::qWaitFor(shown, PanelProcess::windowTimeoutMs()),
+             qPrintable(QStringLiteral("no panel shows; the start %1")
+                            .arg(next->state() == QProcess::NotRunning
+                                     ? QStringLiteral("ended with code %1").arg(next->exitCode())
+                                     : QStringLiteral("runs without a window"))));
+    QCOMPARE(panelsTitled(QStringLiteral("glimo")), x.clientsOf(next->processId()));
+    next->kill();
+    next->waitForFinished(TestTime::ms(3000));
 }
 
 QTEST_GUILESS_MAIN(TestPanelInstances)
