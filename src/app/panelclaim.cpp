@@ -26,21 +26,26 @@ std::string PanelClaim::programName()
     return file.substr(file.rfind('/') + 1);
 }
 
+namespace {
+
+// What a claim of either kind came to.
+template<typename Result>
+PanelClaim::Outcome outcomeOf(Result result)
+{
+    if (result == Result::Ours)
+        return PanelClaim::Outcome::Ours;
+    return result == Result::Forwarded ? PanelClaim::Outcome::HeldElsewhere : PanelClaim::Outcome::NotClaimed;
+}
+
+} // namespace
+
 void PanelClaim::claim(PlatformChoice::Platform platform, Clock::time_point deadline)
 {
     if (platform == PlatformChoice::Platform::X11) {
         m_selection = std::make_unique<SelectionClaim>();
-        switch (m_selection->claim(programName(), deadline)) {
-        case SelectionClaim::Result::Ours:
-            m_outcome = Outcome::Ours;
-            return;
-        case SelectionClaim::Result::Forwarded:
-            m_outcome = Outcome::HeldElsewhere;
-            return;
-        case SelectionClaim::Result::Unsettled:
+        m_outcome = outcomeOf(m_selection->claim(programName(), deadline));
+        if (m_outcome == Outcome::NotClaimed)
             m_selection.reset();
-            return;
-        }
     }
 #ifdef GLIMO_LAYER_SHELL
     if (platform == PlatformChoice::Platform::LayerShell) {
@@ -50,18 +55,9 @@ void PanelClaim::claim(PlatformChoice::Platform platform, Clock::time_point dead
             return;
         m_socket = std::make_unique<SocketClaim>();
         connect(m_socket.get(), &SocketClaim::forwardRequested, this, &PanelClaim::raiseRequested);
-        switch (m_socket->claim(SocketClaim::nameFor(::getuid(), programName(), display), deadline)) {
-        case SocketClaim::Result::Ours:
-            m_outcome = Outcome::Ours;
-            return;
-        case SocketClaim::Result::Forwarded:
-            m_outcome = Outcome::HeldElsewhere;
-            return;
-        case SocketClaim::Result::Unsettled:
-        case SocketClaim::Result::Stranger:
+        m_outcome = outcomeOf(m_socket->claim(SocketClaim::nameFor(::getuid(), programName(), display), deadline));
+        if (m_outcome == Outcome::NotClaimed)
             m_socket.reset();
-            return;
-        }
     }
 #endif
 }

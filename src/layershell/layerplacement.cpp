@@ -35,7 +35,8 @@ LayerPlacement::LayerPlacement(QWidget *window, QPoint place)
 
     m_keyboardLease.setSingleShot(true);
     m_keyboardLease.setInterval(KeyboardLeaseMs);
-    connect(&m_keyboardLease, &QTimer::timeout, this, &LayerPlacement::keyboardOnDemand);
+    connect(&m_keyboardLease, &QTimer::timeout, this,
+            [this] { setKeyboard(LayerShellQt::Window::KeyboardInteractivityOnDemand); });
     handle->installEventFilter(this);
 }
 
@@ -57,19 +58,17 @@ void LayerPlacement::bringForward()
 {
     if (!m_window || !m_window->isVisible())
         return;
-    LayerShellQt::Window::get(m_window->windowHandle())
-        ->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityExclusive);
-    // Taken with the surface's next frame.
-    m_window->update();
+    setKeyboard(LayerShellQt::Window::KeyboardInteractivityExclusive);
     m_keyboardLease.start();
 }
 
-void LayerPlacement::keyboardOnDemand()
+void LayerPlacement::setKeyboard(int interactivity)
 {
     if (!m_window || !m_window->windowHandle())
         return;
     LayerShellQt::Window::get(m_window->windowHandle())
-        ->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityOnDemand);
+        ->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivity(interactivity));
+    // Taken with the surface's next frame.
     m_window->update();
 }
 

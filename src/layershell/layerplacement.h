@@ -34,7 +34,8 @@ private:
     static constexpr int KeyboardLeaseMs = 3000;
 
     void showOnPrimaryScreen();
-    void keyboardOnDemand();
+    // LayerShellQt's keyboard interactivity, whose header stays out of this one.
+    void setKeyboard(int interactivity);
 
     QPointer<QWidget> m_window;
     QTimer m_keyboardLease; // while active, the surface holds the keyboard
