@@ -3,6 +3,7 @@
 #include "firstapproach.h"
 #include "languagechoice.h"
 #include "laughs.h"
+#include "panelclaim.h"
 #include "panel.h"
 #include "soundplayer.h"
 #include "terminationsignals.h"
@@ -13,6 +14,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -55,7 +57,16 @@ int main(int argc, char *argv[])
     // The desktop's language; the start-up error of a panel without a display speaks it too.
     QTranslator translator;
     const bool translated = LanguageChoice::load(translator);
-    Application app(argc, argv, Application::prepareEnvironment(translated ? &translator : nullptr));
+    PanelClaim claim;
+    const PlatformChoice::Platform platform =
+            Application::prepareEnvironment(&claim, translated ? &translator : nullptr);
+    if (claim.outcome() == PanelClaim::Outcome::HeldElsewhere) {
+        // This program's panel runs on this display already and was asked to come to the front.
+        // The start-up checks may still be at work on their thread, which ending here leaves alone.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    Application app(argc, argv, platform);
     if (translated)
         QCoreApplication::installTranslator(&translator);
 
@@ -77,6 +88,8 @@ int main(int argc, char *argv[])
         panel->show();
         player->setLabels(soundLabels(*panel));
         new WindowManagerWatch(panel->windowHandle());
+        claim.setPanel(panel.get());
+        QObject::connect(&claim, &PanelClaim::raiseRequested, &app, &Application::raiseMainWindow);
         QObject::connect(new FirstApproach(panel->windowHandle()), &FirstApproach::approached,
                          [sound = player.get()] { sound->start(); });
     } catch (const std::exception &error) {

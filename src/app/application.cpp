@@ -6,6 +6,7 @@
 #include "platformchoice.h"
 #include "sessionmanagergate.h"
 #include "hintstyle.h"
+#include "panelclaim.h"
 #include "silentabort.h"
 
 #include <QDBusConnection>
@@ -89,7 +90,7 @@ QByteArray requestedPlatform()
 
 } // namespace
 
-PlatformChoice::Platform Application::prepareEnvironment(const QTranslator *translation)
+PlatformChoice::Platform Application::prepareEnvironment(PanelClaim *claim, const QTranslator *translation)
 {
     // libdbus aborts the program when a caller passes it what it should not. Qt 6.8 does so when
     // the session bus dies while Qt starts watching a name on it (it waits on a call that was
@@ -121,6 +122,12 @@ PlatformChoice::Platform Application::prepareEnvironment(const QTranslator *tran
         compositor = CompositorProbe::ask(CompositorProbe::environmentSocket(), deadline);
 #endif
     const PlatformChoice::Platform platform = choice.choose(compositor);
+    // Beside the bus check; a second start goes no further.
+    if (claim) {
+        claim->claim(platform, deadline);
+        if (claim->outcome() == PanelClaim::Outcome::HeldElsewhere)
+            return platform;
+    }
 
     const bool managerAnswers = SessionManagerGate::environmentAnswers(deadline);
     buses.apply();
@@ -215,6 +222,14 @@ void Application::setMainWindow(QWidget *window)
         const QScreen *screen = primaryScreen();
         m_layerPlacement = new LayerPlacement(window, window->pos() - (screen ? screen->geometry().topLeft() : QPoint()));
     }
+#endif
+}
+
+void Application::raiseMainWindow()
+{
+#ifdef GLIMO_LAYER_SHELL
+    if (m_layerPlacement)
+        m_layerPlacement->bringForward();
 #endif
 }
 

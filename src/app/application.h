@@ -8,6 +8,7 @@
 #include <exception>
 
 class LayerPlacement;
+class PanelClaim;
 class QTranslator;
 
 // The application object: title, icon, hint timing, and error reporting.
@@ -20,8 +21,11 @@ public:
     // layer surface where the Wayland compositor offers one, else X11, through XWayland on
     // Wayland; none of Qt's scaling), and until the application object stands, reports a fatal
     // platform error (no X11 display, no platform plugin) as a start-up error instead of
-    // aborting, in the translation given. Returns the platform chosen, for the application object.
-    static PlatformChoice::Platform prepareEnvironment(const QTranslator *translation = nullptr);
+    // aborting, in the translation given. Given a claim, claims the panel of this program on its
+    // display; if another start holds it, leaves the rest undone. Returns the platform chosen,
+    // for the application object.
+    static PlatformChoice::Platform prepareEnvironment(PanelClaim *claim = nullptr,
+                                                       const QTranslator *translation = nullptr);
 
     Application(int &argc, char **argv, PlatformChoice::Platform platform = PlatformChoice::Platform::X11);
 
@@ -29,6 +33,10 @@ public:
     // surface, its place; the program's icon follows its first paint. Call before the window is
     // first shown.
     void setMainWindow(QWidget *window);
+
+    // Another start asked for the main window: a layer surface comes forward and takes the
+    // keyboard (an X11 window is activated by the window manager, asked by that start).
+    void raiseMainWindow();
 
     // The program's icon at each size in the folder (PNG files); a stock icon if there is none.
     static QIcon mainIcon(const QString &folder = QStringLiteral(":/icon"));
