@@ -53,8 +53,12 @@ private:
 
     // Starts the program with the pointer away from the panel and waits until the panel is drawn
     // on the output; null with *error set.
-    Panel start(const QProcessEnvironment &environment, QString *error);
-    Panel launch(QString *error, const QProcessEnvironment &extra = {});
+    Panel start(const QProcessEnvironment &environment, QString *error, const QString &program = {});
+    Panel launch(QString *error, const QProcessEnvironment &extra = {}, const QString &program = {});
+    QProcessEnvironment panelEnvironment() const;
+    // Another program's window over the whole output (sway tiles it), shown round the panel; null
+    // with *error set otherwise. *screen gets the output's last picture.
+    Panel coverOutput(QImage *screen, QString *error);
     // Whether the output's picture shows the panel at its place, its frame and faces; *why says
     // what differs when not.
     static bool showsPanel(const QImage &screen, QString *why);
