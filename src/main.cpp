@@ -2,19 +2,41 @@
 #include "commandline.h"
 #include "firstapproach.h"
 #include "languagechoice.h"
+#include "laughs.h"
+#include "panelclaim.h"
 #include "panel.h"
 #include "soundplayer.h"
 #include "terminationsignals.h"
+#include "windowmanagerwatch.h"
 
+#include <QGuiApplication>
 #include <QToolTip>
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
 void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// What the sound server is told of the laughs' streams: their names as screen readers hear
+// them, the program's version and the window they belong to.
+SoundLabels soundLabels(const QWidget &panel)
+{
+    SoundLabels labels;
+    for (const char *name : Laughs::Names)
+        labels.clipNames.append(QCoreApplication::translate("Laughs", name));
+    labels.version = QCoreApplication::applicationVersion();
+    labels.windowId = QGuiApplication::desktopFileName() + QStringLiteral(".Panel");
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        labels.x11Window = panel.winId();
+        labels.x11Display = qEnvironmentVariable("DISPLAY");
+    }
+    return labels;
+}
 
 } // namespace
 
@@ -36,7 +58,15 @@ int main(int argc, char *argv[])
     // The desktop's language; the start-up error of a panel without a display speaks it too.
     QTranslator translator;
     const bool translated = LanguageChoice::load(translator);
-    Application app(argc, argv, Application::prepareEnvironment(translated ? &translator : nullptr));
+    PanelClaim claim;
+    Application::Prepared prepared = Application::prepareEnvironment(&claim, translated ? &translator : nullptr);
+    if (claim.outcome() == PanelClaim::Outcome::HeldElsewhere) {
+        // This program's panel runs on this display already and was asked to come to the front.
+        // The start-up checks may still be at work on their thread, which ending here leaves alone.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    Application app(argc, argv, std::move(prepared));
     if (translated)
         QCoreApplication::installTranslator(&translator);
 
@@ -56,6 +86,10 @@ int main(int argc, char *argv[])
         terminations = std::make_unique<TerminationSignals>();
         QObject::connect(terminations.get(), &TerminationSignals::received, panel.get(), &QWidget::close);
         panel->show();
+        player->setLabels(soundLabels(*panel));
+        new WindowManagerWatch(panel->windowHandle());
+        claim.setPanel(panel.get());
+        QObject::connect(&claim, &PanelClaim::raiseRequested, &app, &Application::raiseMainWindow);
         QObject::connect(new FirstApproach(panel->windowHandle()), &FirstApproach::approached,
                          [sound = player.get()] { sound->start(); });
     } catch (const std::exception &error) {

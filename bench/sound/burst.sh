@@ -101,9 +101,9 @@ after_next=$(streams)
 
 printf '%-52s %10s %10s   %s\n' "figure" "before" "after" "goal"
 printf '%-52s %10d %10d   %s\n' "streams on the server, $frozen_clicks clicks on a frozen server" "$streams0" "$frozen_left" "0 left"
-printf '%-52s %10s %10d   %s\n' "  most at once after the thaw (sampled every 50 ms)" "" "$frozen_most" "<= 1"
+printf '%-52s %10s %10d   %s\n' "  most at once after the thaw (sampled every 50 ms)" "" "$frozen_most" "<= 2 (one fading out)"
 printf '%-52s %10d %10d   %s\n' "streams on the server, $sent clicks in ${burst_s%.*} s" "$streams0" "$burst_left" "0 left"
-printf '%-52s %10s %10d   %s\n' "  most at once during the burst (every 50 ms)" "" "$burst_most" "<= 1"
+printf '%-52s %10s %10d   %s\n' "  most at once during the burst (every 50 ms)" "" "$burst_most" "<= 2 (one fading out)"
 printf '%-52s %10d %10d   %+d KiB (goal < 1024)\n' "panel RSS (KiB)" "$rss0" "$rss1" "$(( rss1 - rss0 ))"
 printf '%-52s %10d %10d   %s\n' "panel threads" "$threads0" "$threads1" "no growth"
 printf '%-52s %10d %10d   %s\n' "panel descriptors" "$fds0" "$fds1" "no growth"

@@ -1,19 +1,31 @@
-// Click-to-first-sample: from the moment a play request is sent to a program until the first
-// non-zero sample at the null sink, for SoundPlayer and for a bare libpulse program playing the
-// same clip, alternating, both measured by this harness in the same way.
-//   bench_sound_latency PLAYER_PROGRAM BARE_PROGRAM [STARTS]
+// Two figures of the player beside a bare libpulse program, both measured by this harness in the
+// same way and in the same run, at a 48 kHz null sink whose monitor it records:
+//   bench_sound_latency PLAYER_PROGRAM BARE_PROGRAM [STARTS] [CUTS]
 //
-// Method: the harness records the null sink's monitor with a small fragment size (1 ms) and
-// timestamps each chunk as it arrives. A start counts from just before its request is written
-// (one line on the program's stdin) to the arrival of the chunk holding the first non-zero
-// sample after silence. The sink renders in blocks of well under a millisecond here, and a
-// sample reaches the harness as soon as its block is rendered, so this is the time until the
-// sink plays the sample plus the monitor's delivery delay, which is the same for both programs.
-// (Counting samples against the sink's clock instead is thrown off by how far ahead of that
-// clock the null sink renders, which varies.)
+// Click to first sample. A start counts from just before its request is written to the program
+// (one line on its stdin) to the arrival of the recorded chunk holding the first non-zero sample
+// after silence, for a 0.3 s clip whose every sample is sound; the two programs alternate, STARTS
+// times each. The monitor is recorded in fragments of 1 ms and each is timestamped as it
+// arrives. The sink renders in blocks of well under a millisecond here, and a sample reaches the
+// harness as soon as its block is rendered, so this is the time until the sink plays the sample
+// plus the monitor's delivery delay, which is the same for both programs. (Counting samples
+// against the sink's clock instead is thrown off by how far ahead of that clock the null sink
+// renders, which varies.)
+//
+// The cut. Each of the program's five clips is cut by the next (5 by 1) CUTS times, around its
+// loudest 10 ms, by each program: the player fades the cut clip out, the bare program ends its
+// stream where it stands, as the player once did. The figure is the energy above 7 kHz in the
+// loudest 10 ms (Hann-shaped, in steps of 2.5 ms) from 20 ms before the second request to 80 ms
+// after it, which holds the cut and stops short of the second clip's sound (its leading 85 ms are
+// zeros); beside it the same measure over the same span of the clip played alone, and over the
+// whole clip alone.
+//
+// With GLIMO_BENCH_PULSE_SERVER set to a server's address, that server is measured (it must play
+// to a null sink named glimo_null, its default) instead of a private PulseAudio server.
+#include "clipsamples.h"
+#include "highband.h"
+#include "monitorrecorder.h"
 #include "pulseserver.h"
-
-#include <pulse/pulseaudio.h>
 
 #include <QByteArray>
 #include <QDir>
@@ -22,115 +34,22 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <mutex>
+#include <memory>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = MonitorRecorder::Clock;
+using Ms = std::chrono::duration<double, std::milli>;
 constexpr int RecordRate = 48000;
+constexpr int RecordMs = RecordRate / 1000;
 constexpr int ClipRate = 11025;
-constexpr int ClipSamples = ClipRate * 3 / 10;
-
-double seconds(Clock::time_point t)
-{
-    return std::chrono::duration<double>(t.time_since_epoch()).count();
-}
-
-class Recorder
-{
-public:
-    bool start()
-    {
-        m_loop = pa_threaded_mainloop_new();
-        pa_threaded_mainloop_start(m_loop);
-        pa_threaded_mainloop_lock(m_loop);
-        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "bench recorder");
-        pa_context_set_state_callback(
-                m_context, [](pa_context *, void *self) { pa_threaded_mainloop_signal(static_cast<Recorder *>(self)->m_loop, 0); },
-                this);
-        pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr);
-        while (pa_context_get_state(m_context) != PA_CONTEXT_READY) {
-            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
-                pa_threaded_mainloop_unlock(m_loop);
-                return false;
-            }
-            pa_threaded_mainloop_wait(m_loop);
-        }
-        const pa_sample_spec spec = {PA_SAMPLE_S16NE, RecordRate, 1};
-        m_stream = pa_stream_new(m_context, "monitor", &spec, nullptr);
-        pa_stream_set_read_callback(
-                m_stream, [](pa_stream *, size_t, void *self) { static_cast<Recorder *>(self)->read(); }, this);
-        pa_stream_set_overflow_callback(
-                m_stream, [](pa_stream *, void *self) { static_cast<Recorder *>(self)->m_overflow = true; }, this);
-        pa_buffer_attr attr;
-        attr.maxlength = uint32_t(-1);
-        attr.fragsize = RecordRate / 1000 * sizeof(int16_t);
-        attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
-        pa_stream_connect_record(m_stream, "glimo_null.monitor", &attr, PA_STREAM_ADJUST_LATENCY);
-        pa_threaded_mainloop_unlock(m_loop);
-        return true;
-    }
-
-    void stop()
-    {
-        pa_threaded_mainloop_stop(m_loop);
-    }
-
-    // When the next sound after silence arrived, waiting for it at most 2 s; -1 if it did not.
-    double waitForOnset(size_t known)
-    {
-        std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(2), [&] { return m_onsets.size() > known; });
-        return m_onsets.size() > known ? m_onsets[known] : -1;
-    }
-
-    size_t onsets()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_onsets.size();
-    }
-
-    bool overflowed() const { return m_overflow; }
-
-private:
-    void read()
-    {
-        const void *data;
-        size_t bytes;
-        while (pa_stream_readable_size(m_stream) > 0 && pa_stream_peek(m_stream, &data, &bytes) == 0 && bytes) {
-            const double arrival = seconds(Clock::now());
-            std::lock_guard lock(m_mutex);
-            const size_t count = bytes / 2;
-            for (size_t i = 0; data && i < count; ++i) {
-                if (static_cast<const int16_t *>(data)[i] == 0)
-                    continue;
-                const long long k = m_samples + (long long)i;
-                if (m_lastSound < 0 || k - m_lastSound > RecordRate / 20)
-                    m_onsets.push_back(arrival);
-                m_lastSound = k;
-            }
-            m_samples += (long long)count;
-            pa_stream_drop(m_stream);
-            m_changed.notify_all();
-        }
-    }
-
-    pa_threaded_mainloop *m_loop = nullptr;
-    pa_context *m_context = nullptr;
-    pa_stream *m_stream = nullptr;
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    long long m_samples = 0;
-    long long m_lastSound = -1;
-    std::vector<double> m_onsets; // arrival time of the chunk where sound starts
-    bool m_overflow = false;
-};
+constexpr int SquareSamples = ClipRate * 3 / 10;
+constexpr int Clips = 5;
 
 struct Child
 {
@@ -164,9 +83,13 @@ struct Child
         return n > 0 && std::string(line).rfind("ready", 0) == 0;
     }
 
-    void request() const { [[maybe_unused]] ssize_t n = ::write(in, "1\n", 2); }
+    void request(int clip = 1) const
+    {
+        const std::string line = std::to_string(clip) + "\n";
+        [[maybe_unused]] ssize_t n = ::write(in, line.data(), line.size());
+    }
 
-    void end()
+    ~Child()
     {
         if (in >= 0)
             close(in);
@@ -183,104 +106,280 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+QByteArray le32(quint32 v)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PLAYER_PROGRAM BARE_PROGRAM [STARTS]\n", argv[0]);
-        return 2;
-    }
-    const int starts = argc > 3 ? std::atoi(argv[3]) : 20;
+    QByteArray b(4, 0);
+    qToLittleEndian(v, b.data());
+    return b;
+}
 
-    PulseServer server(48000, 2);
-    if (!server.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.errorString()));
-        return 1;
-    }
-    server.exportToThisProcess();
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, 0);
+    qToLittleEndian(v, b.data());
+    return b;
+}
 
-    // A 0.3 s clip whose every sample is sound, for both programs.
-    QTemporaryDir dir;
-    QByteArray pcm8, raw;
-    for (int i = 0; i < ClipSamples; ++i) {
-        const auto u = quint8(i % 20 < 10 ? 200 : 56);
-        pcm8.append(char(u));
-        const auto s = qint16((int(u) - 128) * 256);
-        raw.append(reinterpret_cast<const char *>(&s), 2);
-    }
-    const auto le32 = [](quint32 v) { QByteArray b(4, 0); qToLittleEndian(v, b.data()); return b; };
-    const auto le16 = [](quint16 v) { QByteArray b(2, 0); qToLittleEndian(v, b.data()); return b; };
-    const QByteArray fmt = le16(1) + le16(1) + le32(ClipRate) + le32(ClipRate) + le16(1) + le16(8);
-    const QByteArray chunks = "fmt " + le32(16) + fmt + "data" + le32(quint32(pcm8.size())) + pcm8;
-    QFile wav(dir.filePath("1.wav")), rawFile(dir.filePath("clip.raw"));
-    if (!wav.open(QIODevice::WriteOnly) || !rawFile.open(QIODevice::WriteOnly))
-        return 1;
-    wav.write("RIFF" + le32(quint32(4 + chunks.size())) + "WAVE" + chunks);
-    rawFile.write(raw);
-    wav.close();
-    rawFile.close();
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
 
-    Recorder recorder;
-    if (!recorder.start()) {
-        std::fprintf(stderr, "cannot record the null sink\n");
-        return 1;
-    }
-    Child player, bare;
-    if (!player.spawn({argv[1], dir.path().toStdString()})
-        || !bare.spawn({argv[2], dir.filePath("clip.raw").toStdString(), std::to_string(ClipRate)})) {
-        std::fprintf(stderr, "cannot start the programs under test\n");
-        return 1;
-    }
+QByteArray rawSamples(const QList<qint16> &samples)
+{
+    return {reinterpret_cast<const char *>(samples.constData()), samples.size() * qsizetype(sizeof(qint16))};
+}
 
-    struct Start
-    {
-        double sent;
-        double onset;
-    };
-    std::vector<Start> playerStarts, bareStarts;
+QList<qint16> toList(const std::vector<int16_t> &samples)
+{
+    return {samples.begin(), samples.end()};
+}
+
+qsizetype firstSound(const std::vector<int16_t> &samples)
+{
+    const auto found = std::find_if(samples.begin(), samples.end(), [](int16_t s) { return s != 0; });
+    return found == samples.end() ? -1 : qsizetype(found - samples.begin());
+}
+
+// Click to first sample, in ms, for each of `starts` requests to each program in turn; a
+// negative figure is a start whose sound did not come.
+void measureStarts(MonitorRecorder &recorder, Child &player, Child &bare, int starts, std::vector<double> *playerMs,
+                   std::vector<double> *bareMs)
+{
     // One start of each first, not counted: it connects the player and warms both up.
     for (int i = -1; i < starts; ++i) {
         for (Child *child : {&player, &bare}) {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             const size_t known = recorder.onsets();
-            const double sent = seconds(Clock::now());
+            const auto sent = Clock::now();
             child->request();
-            const double onset = recorder.waitForOnset(known);
+            const auto onset = recorder.waitForOnset(known);
             if (i >= 0)
-                (child == &player ? playerStarts : bareStarts).push_back({sent, onset});
-            std::this_thread::sleep_for(std::chrono::milliseconds(ClipSamples * 1000 / ClipRate + 150));
+                (child == &player ? playerMs : bareMs)
+                        ->push_back(onset == Clock::time_point() ? -1 : Ms(onset - sent).count());
+            std::this_thread::sleep_for(std::chrono::milliseconds(SquareSamples * 1000 / ClipRate + 150));
         }
     }
-    player.end();
-    bare.end();
-    recorder.stop();
+}
 
-    const auto latencies = [&](const std::vector<Start> &list, int *missed) {
-        std::vector<double> ms;
-        for (const Start &s : list) {
-            if (s.onset < 0)
-                ++*missed;
-            else
-                ms.push_back((s.onset - s.sent) * 1000);
-        }
-        return ms;
+void reportStarts(const char *name, const std::vector<double> &list)
+{
+    std::vector<double> ms;
+    std::copy_if(list.begin(), list.end(), std::back_inserter(ms), [](double m) { return m >= 0; });
+    const auto missed = list.size() - ms.size();
+    if (ms.empty()) {
+        std::printf("%-44s %9s %9s %9s %9zu\n", name, "-", "-", "-", missed);
+        return;
+    }
+    std::printf("%-44s %9.2f %9.2f %9.2f %9zu\n", name, median(ms), *std::min_element(ms.begin(), ms.end()),
+                *std::max_element(ms.begin(), ms.end()), missed);
+}
+
+// A clip played alone, from its first sound on; empty if it was not heard.
+std::vector<int16_t> playAlone(MonitorRecorder &recorder, Child &child, int clip)
+{
+    const long long from = recorder.samplesSoFar();
+    const size_t known = recorder.onsets();
+    child.request(clip);
+    if (recorder.waitForOnset(known) == Clock::time_point() || !recorder.waitForSilence(RecordRate / 5))
+        return {};
+    std::vector<int16_t> recorded = recorder.samples(from, recorder.samplesSoFar());
+    const qsizetype first = firstSound(recorded);
+    if (first < 0)
+        return {};
+    recorded.erase(recorded.begin(), recorded.begin() + first);
+    return recorded;
+}
+
+struct Cut
+{
+    double cutDb;      // around the cut
+    double aloneDb;    // the clip alone, over the same span from its first sound
+    double endMs;      // the cut clip's last sound, from the second request
+};
+
+// Clip `first` is played and, `afterMs` after its first sound arrived, cut by clip `second`.
+bool cut(MonitorRecorder &recorder, Child &child, int first, int second, int afterMs,
+         const std::vector<int16_t> &firstAlone, Cut *figures)
+{
+    constexpr long long Before = 20 * RecordMs, After = 80 * RecordMs;
+    const long long from = recorder.samplesSoFar();
+    const size_t known = recorder.onsets();
+    child.request(first);
+    const auto onset = recorder.waitForOnset(known);
+    if (onset == Clock::time_point())
+        return false;
+    std::this_thread::sleep_until(onset + std::chrono::milliseconds(afterMs));
+    const long long mark = recorder.samplesSoFar();
+    child.request(second);
+    if (!recorder.waitForSilence(RecordRate / 5))
+        return false;
+    const qsizetype firstHeard = firstSound(recorder.samples(from, mark));
+    if (firstHeard < 0)
+        return false;
+    const std::vector<int16_t> around = recorder.samples(mark - Before, mark + After);
+    figures->cutDb = HighBand::loudestDb(toList(around), RecordRate);
+    const auto last = std::find_if(around.rbegin(), around.rend(), [](int16_t s) { return s != 0; });
+    figures->endMs = double(around.rend() - last - Before) / RecordMs;
+    const long long there = mark - (from + firstHeard);
+    const auto span = [&](long long start, long long end) {
+        start = std::clamp<long long>(start, 0, (long long)firstAlone.size());
+        end = std::clamp<long long>(end, start, (long long)firstAlone.size());
+        return QList<qint16>(firstAlone.begin() + start, firstAlone.begin() + end);
     };
-    int playerMissed = 0, bareMissed = 0;
-    const auto playerMs = latencies(playerStarts, &playerMissed);
-    const auto bareMs = latencies(bareStarts, &bareMissed);
-    if (playerMs.empty() || bareMs.empty() || recorder.overflowed()) {
-        std::fprintf(stderr, "no usable measurement (missed %d/%d, overflow %d)\n", playerMissed, bareMissed,
-                     int(recorder.overflowed()));
+    figures->aloneDb = HighBand::loudestDb(span(there - Before, there + After), RecordRate);
+    return true;
+}
+
+// Where a clip is loudest: the middle of its loudest 10 ms, in ms from its first sound.
+int loudestMs(const QList<qint16> &samples)
+{
+    const qsizetype first = PulseServer::firstSound(samples);
+    const qsizetype length = ClipRate / 100;
+    qsizetype best = first;
+    double bestEnergy = -1;
+    for (qsizetype start = first; start + length <= samples.size(); start += length / 4) {
+        double energy = 0;
+        for (qsizetype i = start; i < start + length; ++i)
+            energy += double(samples[i]) * samples[i];
+        if (energy > bestEnergy) {
+            bestEnergy = energy;
+            best = start;
+        }
+    }
+    return int((best + length / 2 - first) * 1000 / ClipRate);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s PLAYER_PROGRAM BARE_PROGRAM [STARTS] [CUTS]\n", argv[0]);
+        return 2;
+    }
+    const int starts = argc > 3 ? std::atoi(argv[3]) : 20;
+    const int cuts = argc > 4 ? std::atoi(argv[4]) : 3;
+
+    std::unique_ptr<PulseServer> server;
+    if (qEnvironmentVariableIsEmpty("GLIMO_BENCH_PULSE_SERVER")) {
+        server = std::make_unique<PulseServer>(RecordRate, 2);
+        if (!server->start()) {
+            std::fprintf(stderr, "%s\n", qPrintable(server->errorString()));
+            return 1;
+        }
+        server->exportToThisProcess();
+    } else {
+        qputenv("PULSE_SERVER", qgetenv("GLIMO_BENCH_PULSE_SERVER"));
+    }
+
+    // A 0.3 s clip whose every sample is sound, for both programs; the five clips as raw samples.
+    QTemporaryDir dir;
+    QByteArray pcm8;
+    QList<qint16> square;
+    for (int i = 0; i < SquareSamples; ++i) {
+        const auto u = quint8(i % 20 < 10 ? 200 : 56);
+        pcm8.append(char(u));
+        square.append(qint16((int(u) - 128) * 256));
+    }
+    const QByteArray fmt = le16(1) + le16(1) + le32(ClipRate) + le32(ClipRate) + le16(1) + le16(8);
+    const QByteArray chunks = "fmt " + le32(16) + fmt + "data" + le32(quint32(pcm8.size())) + pcm8;
+    if (!writeFile(dir.filePath(QStringLiteral("1.wav")), "RIFF" + le32(quint32(4 + chunks.size())) + "WAVE" + chunks)
+        || !writeFile(dir.filePath(QStringLiteral("square.raw")), rawSamples(square))) {
+        std::fprintf(stderr, "cannot write the clips\n");
         return 1;
     }
+    std::vector<std::string> bareCutArgs = {argv[2], std::to_string(ClipRate)};
+    int loudest[Clips];
+    for (int n = 1; n <= Clips; ++n) {
+        const QList<qint16> samples = ClipSamples::of(n);
+        const QString raw = dir.filePath(QStringLiteral("%1.raw").arg(n));
+        if (samples.isEmpty() || !writeFile(raw, rawSamples(samples))) {
+            std::fprintf(stderr, "cannot read clip %d\n", n);
+            return 1;
+        }
+        bareCutArgs.push_back(raw.toStdString());
+        loudest[n - 1] = loudestMs(samples);
+    }
+
+    MonitorRecorder recorder(RecordRate, "glimo_null.monitor");
+    if (!recorder.start()) {
+        std::fprintf(stderr, "cannot record the null sink\n");
+        return 1;
+    }
+
+    std::vector<double> playerMs, bareMs;
+    {
+        Child player, bare;
+        if (!player.spawn({argv[1], dir.path().toStdString()})
+            || !bare.spawn({argv[2], std::to_string(ClipRate), dir.filePath(QStringLiteral("square.raw")).toStdString()})) {
+            std::fprintf(stderr, "cannot start the programs under test\n");
+            return 1;
+        }
+        measureStarts(recorder, player, bare, starts, &playerMs, &bareMs);
+    }
     std::printf("%-44s %9s %9s %9s %9s\n", "click to first sample at the sink (ms)", "median", "min", "max", "missed");
-    std::printf("%-44s %9.2f %9.2f %9.2f %9d\n", "SoundPlayer", median(playerMs),
-                *std::min_element(playerMs.begin(), playerMs.end()), *std::max_element(playerMs.begin(), playerMs.end()),
-                playerMissed);
-    std::printf("%-44s %9.2f %9.2f %9.2f %9d\n", "reference: bare libpulse program", median(bareMs),
-                *std::min_element(bareMs.begin(), bareMs.end()), *std::max_element(bareMs.begin(), bareMs.end()),
-                bareMissed);
-    std::printf("%-44s %+9.2f   (goal <= +2 ms)\n", "difference of medians", median(playerMs) - median(bareMs));
-    return 0;
+    reportStarts("SoundPlayer", playerMs);
+    reportStarts("reference: bare libpulse program", bareMs);
+    const auto heard = [](std::vector<double> v) {
+        v.erase(std::remove_if(v.begin(), v.end(), [](double m) { return m < 0; }), v.end());
+        return v;
+    };
+    const auto playerHeard = heard(playerMs), bareHeard = heard(bareMs);
+    if (!playerHeard.empty() && !bareHeard.empty())
+        std::printf("%-44s %+9.2f   (goal <= +2 ms)\n", "difference of medians", median(playerHeard) - median(bareHeard));
+
+    Child player, bare;
+    if (!player.spawn({argv[1], GLIMO_CLIP_DIR}) || !bare.spawn(bareCutArgs)) {
+        std::fprintf(stderr, "cannot start the programs under test\n");
+        return 1;
+    }
+    std::printf("\n%-44s %9s %9s %9s %9s\n", "cut: dB above 7 kHz, loudest 10 ms", "alone", "there", "player", "bare");
+    double worstPlayer = -200, worstBare = -200;
+    std::vector<double> playerEndMs, bareEndMs;
+    int failed = 0;
+    playAlone(recorder, player, 1); // connects the player; the bare program is connected already
+    for (int first = 1; first <= Clips; ++first) {
+        const int second = first % Clips + 1;
+        const std::vector<int16_t> alone = playAlone(recorder, player, first);
+        if (alone.empty()) {
+            ++failed;
+            continue;
+        }
+        double there = -200, playerDb = -200, bareDb = -200;
+        for (int i = 0; i < cuts; ++i) {
+            // Spread over 30 ms around the loudest point; the player's fade starts some 20 ms later.
+            const int afterMs = std::max(0, loudest[first - 1] - 20 + (cuts > 1 ? 30 * i / (cuts - 1) - 15 : 0));
+            for (Child *child : {&player, &bare}) {
+                Cut figures;
+                if (!cut(recorder, *child, first, second, afterMs, alone, &figures)) {
+                    ++failed;
+                    continue;
+                }
+                there = std::max(there, figures.aloneDb);
+                (child == &player ? playerEndMs : bareEndMs).push_back(figures.endMs);
+                double &worst = child == &player ? worstPlayer : worstBare;
+                worst = std::max(worst, figures.cutDb - figures.aloneDb);
+                (child == &player ? playerDb : bareDb) = std::max(child == &player ? playerDb : bareDb, figures.cutDb);
+            }
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "clip %d cut by %d (%d cuts each)", first, second, cuts);
+        std::printf("%-44s %9.1f %9.1f %9.1f %9.1f\n", name, HighBand::loudestDb(toList(alone), RecordRate), there,
+                    playerDb, bareDb);
+    }
+    std::printf("%-44s %+9.1f   (goal: within a few dB)\n", "player: worst cut above the clip there", worstPlayer);
+    std::printf("%-44s %+9.1f\n", "bare program: worst cut above the clip there", worstBare);
+    // Where the cut clip fell silent: the span measured must hold the whole cut.
+    if (!playerEndMs.empty() && !bareEndMs.empty())
+        std::printf("%-44s %9.1f %9.1f   (player, bare; median, latest %.1f)\n", "cut clip's last sound, ms after the request",
+                    median(playerEndMs), median(bareEndMs),
+                    std::max(*std::max_element(playerEndMs.begin(), playerEndMs.end()),
+                             *std::max_element(bareEndMs.begin(), bareEndMs.end())));
+    if (recorder.overflowed() || failed) {
+        std::fprintf(stderr, "no usable measurement (%d cuts not heard, overflow %d)\n", failed, int(recorder.overflowed()));
+        return 1;
+    }
+    return playerHeard.empty() || bareHeard.empty() ? 1 : 0;
 }

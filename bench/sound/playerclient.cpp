@@ -1,9 +1,10 @@
-// SoundPlayer under the same protocol as bench_sound_bare: plays clip 1 of DIR for each line
-// read from stdin.
+// SoundPlayer under the same protocol as bench_sound_bare: for each line read from stdin, plays
+// the clip of DIR it names (a number from 1; 1 if it names none), cutting the one still playing.
 //   bench_sound_player DIR
 #include "soundplayer.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -13,7 +14,9 @@ int main(int argc, char **argv)
     std::printf("ready\n");
     std::fflush(stdout);
     char line[64];
-    while (std::fgets(line, sizeof line, stdin))
-        player.play(1);
+    while (std::fgets(line, sizeof line, stdin)) {
+        const int clip = std::atoi(line);
+        player.play(clip > 0 ? clip : 1);
+    }
     return 0;
 }

@@ -2,13 +2,16 @@
 
 #include "apptext.h"
 #include "busgate.h"
+#include "displayend.h"
 #include "platformchoice.h"
 #include "sessionmanagergate.h"
 #include "standinbus.h"
 #include "hintstyle.h"
+#include "panelclaim.h"
 #include "silentabort.h"
 
 #include <QDBusConnection>
+#include <QDir>
 #include <QImageReader>
 #include <QMessageBox>
 #include <QStyle>
@@ -88,7 +91,7 @@ QByteArray requestedPlatform()
 
 } // namespace
 
-Application::Prepared Application::prepareEnvironment(const QTranslator *translation)
+Application::Prepared Application::prepareEnvironment(PanelClaim *claim, const QTranslator *translation)
 {
     // libdbus aborts the program when a caller passes it what it should not. Qt 6.8 does so when
     // the session bus dies while Qt starts watching a name on it (it waits on a call that was
@@ -120,6 +123,12 @@ Application::Prepared Application::prepareEnvironment(const QTranslator *transla
         compositor = CompositorProbe::ask(CompositorProbe::environmentSocket(), deadline);
 #endif
     const PlatformChoice::Platform platform = choice.choose(compositor);
+    // Beside the bus check; a second start goes no further.
+    if (claim) {
+        claim->claim(platform, deadline);
+        if (claim->outcome() == PanelClaim::Outcome::HeldElsewhere)
+            return platform;
+    }
 
     const bool managerAnswers = SessionManagerGate::environmentAnswers(deadline);
     std::shared_ptr<StandInBus> standInBus = buses.apply();
@@ -187,6 +196,7 @@ Application::Application(int &argc, char **argv, Prepared prepared)
     const QtMessageHandler previous = qInstallMessageHandler(nullptr);
     if (previous != startupMessageHandler)
         qInstallMessageHandler(previous);
+    DisplayEnd::watch();
 
     // Qt holds back what arrives on its session-bus connection, its own notice that the bus
     // has gone among it, until this thread's event loop first runs. A blocking call of the
@@ -223,6 +233,14 @@ void Application::setMainWindow(QWidget *window)
 #endif
 }
 
+void Application::raiseMainWindow()
+{
+#ifdef GLIMO_LAYER_SHELL
+    if (m_layerPlacement)
+        m_layerPlacement->bringForward();
+#endif
+}
+
 void Application::keepAboveWindows(QWindow *window, bool above)
 {
 #ifdef GLIMO_LAYER_SHELL
@@ -234,14 +252,20 @@ void Application::keepAboveWindows(QWindow *window, bool above)
     window->setFlag(Qt::WindowStaysOnTopHint, above);
 }
 
-QIcon Application::mainIcon(const QString &path)
+QIcon Application::mainIcon(const QString &folder)
 {
-    QImageReader reader(path, "PNG");
-    reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
-    if (image.isNull())
+    QIcon icon;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        QImageReader reader(dir.filePath(name), "PNG");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull())
+            icon.addPixmap(QPixmap::fromImage(image));
+    }
+    if (icon.isNull())
         return QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton);
-    return QIcon(QPixmap::fromImage(image));
+    return icon;
 }
 
 bool Application::eventFilter(QObject *watched, QEvent *event)

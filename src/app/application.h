@@ -9,6 +9,7 @@
 #include <memory>
 
 class LayerPlacement;
+class PanelClaim;
 class QTranslator;
 class StandInBus;
 
@@ -35,8 +36,10 @@ public:
     // layer surface where the Wayland compositor offers one, else X11, through XWayland on
     // Wayland; none of Qt's scaling), and until the application object stands, reports a fatal
     // platform error (no X11 display, no platform plugin) as a start-up error instead of
-    // aborting, in the translation given. Returns what it prepared, for the application object.
-    static Prepared prepareEnvironment(const QTranslator *translation = nullptr);
+    // aborting, in the translation given. Given a claim, claims the panel of this program on its
+    // display; if another start holds it, leaves the rest undone. Returns what it prepared, for
+    // the application object.
+    static Prepared prepareEnvironment(PanelClaim *claim = nullptr, const QTranslator *translation = nullptr);
 
     Application(int &argc, char **argv, Prepared prepared = {});
     ~Application() override;
@@ -46,7 +49,12 @@ public:
     // first shown.
     void setMainWindow(QWidget *window);
 
-    static QIcon mainIcon(const QString &path = QStringLiteral(":/icon/glimo.png"));
+    // Another start asked for the main window: a layer surface comes forward and takes the
+    // keyboard (an X11 window is activated by the window manager, asked by that start).
+    void raiseMainWindow();
+
+    // The program's icon at each size in the folder (PNG files); a stock icon if there is none.
+    static QIcon mainIcon(const QString &folder = QStringLiteral(":/icon"));
 
     bool notify(QObject *receiver, QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include <LayerShellQt/Window>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMargins>
 #include <QScreen>
@@ -31,6 +32,12 @@ LayerPlacement::LayerPlacement(QWidget *window, QPoint place)
     // screen (or a stand-in while there is none, itself removed when an output comes).
     connect(qGuiApp, &QGuiApplication::screenRemoved, this,
             [this] { QTimer::singleShot(0, this, &LayerPlacement::showOnPrimaryScreen); });
+
+    m_keyboardLease.setSingleShot(true);
+    m_keyboardLease.setInterval(KeyboardLeaseMs);
+    connect(&m_keyboardLease, &QTimer::timeout, this,
+            [this] { setKeyboard(LayerShellQt::Window::KeyboardInteractivityOnDemand); });
+    handle->installEventFilter(this);
 }
 
 void LayerPlacement::setAboveWindows(bool above)
@@ -45,6 +52,31 @@ void LayerPlacement::setAboveWindows(bool above)
         showOnPrimaryScreen();
     else
         m_window->update();
+}
+
+void LayerPlacement::bringForward()
+{
+    if (!m_window || !m_window->isVisible())
+        return;
+    setKeyboard(LayerShellQt::Window::KeyboardInteractivityExclusive);
+    m_keyboardLease.start();
+}
+
+void LayerPlacement::setKeyboard(int interactivity)
+{
+    if (!m_window || !m_window->windowHandle())
+        return;
+    LayerShellQt::Window::get(m_window->windowHandle())
+        ->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivity(interactivity));
+    // Taken with the surface's next frame.
+    m_window->update();
+}
+
+bool LayerPlacement::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_keyboardLease.isActive())
+        m_keyboardLease.start();
+    return QObject::eventFilter(watched, event);
 }
 
 void LayerPlacement::showOnPrimaryScreen()

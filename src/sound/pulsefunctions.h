@@ -28,9 +28,9 @@
       (c, cb, data)) \
     F(int, pa_context_errno, (const pa_context *c), (c)) \
     F(const char *, pa_strerror, (int error), (error)) \
-    F(pa_stream *, pa_stream_new, \
-      (pa_context * c, const char *name, const pa_sample_spec *spec, const pa_channel_map *map), \
-      (c, name, spec, map)) \
+    F(pa_stream *, pa_stream_new_with_proplist, \
+      (pa_context * c, const char *name, const pa_sample_spec *spec, const pa_channel_map *map, pa_proplist *p), \
+      (c, name, spec, map, p)) \
     F(void, pa_stream_unref, (pa_stream * s), (s)) \
     F(int, pa_stream_connect_playback, \
       (pa_stream * s, const char *dev, const pa_buffer_attr *attr, pa_stream_flags_t flags, \
@@ -44,6 +44,13 @@
       (pa_stream * s, const void *data, size_t bytes, pa_free_cb_t free, int64_t offset, pa_seek_mode_t seek), \
       (s, data, bytes, free, offset, seek)) \
     F(pa_operation *, pa_stream_drain, (pa_stream * s, pa_stream_success_cb_t cb, void *data), (s, cb, data)) \
+    F(pa_operation *, pa_stream_update_timing_info, (pa_stream * s, pa_stream_success_cb_t cb, void *data), \
+      (s, cb, data)) \
+    F(const pa_timing_info *, pa_stream_get_timing_info, (pa_stream * s), (s)) \
+    F(pa_time_event *, pa_context_rttime_new, \
+      (const pa_context *c, pa_usec_t usec, pa_time_event_cb_t cb, void *data), (c, usec, cb, data)) \
+    F(pa_usec_t, pa_rtclock_now, (void), ()) \
     F(void, pa_operation_cancel, (pa_operation * o), (o)) \
     F(void, pa_operation_unref, (pa_operation * o), (o)) \
-    F(size_t, pa_usec_to_bytes, (pa_usec_t usec, const pa_sample_spec *spec), (usec, spec))
+    F(size_t, pa_usec_to_bytes, (pa_usec_t usec, const pa_sample_spec *spec), (usec, spec)) \
+    F(pa_usec_t, pa_bytes_to_usec, (uint64_t bytes, const pa_sample_spec *spec), (bytes, spec))

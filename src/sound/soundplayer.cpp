@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <system_error>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -25,10 +27,38 @@ qint64 nowMs()
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+qint64 nowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 bool isConnecting(pa_context_state_t state)
 {
     return state == PA_CONTEXT_UNCONNECTED || state == PA_CONTEXT_CONNECTING
             || state == PA_CONTEXT_AUTHORIZING || state == PA_CONTEXT_SETTING_NAME;
+}
+
+// Cancels an operation if one is running and lets it go.
+void cancel(pa_operation *&operation)
+{
+    if (!operation)
+        return;
+    pulse::pa_operation_cancel(operation);
+    pulse::pa_operation_unref(operation);
+    operation = nullptr;
+}
+
+// Ends a stream on the server and lets it go. A stream still being made is only let go.
+void release(pa_stream *&stream)
+{
+    if (!stream)
+        return;
+    pulse::pa_stream_set_state_callback(stream, nullptr, nullptr);
+    if (pulse::pa_stream_get_state(stream) == PA_STREAM_READY)
+        pulse::pa_stream_disconnect(stream);
+    pulse::pa_stream_unref(stream);
+    stream = nullptr;
 }
 
 } // namespace
@@ -126,6 +156,12 @@ void SoundPlayer::play(int clip)
     [[maybe_unused]] const ssize_t written = ::write(m_wakeFd, &one, sizeof one);
 }
 
+void SoundPlayer::setLabels(const SoundLabels &labels)
+{
+    const std::lock_guard lock(m_labelsLock);
+    m_labels = labels;
+}
+
 void SoundPlayer::wake()
 {
     quint64 count;
@@ -151,7 +187,7 @@ void SoundPlayer::request(int clip)
         connectToServer();
         return;
     }
-    stopStream();
+    fadeOutStream();
 
     if (m_context) {
         const pa_context_state_t state = pulse::pa_context_get_state(m_context);
@@ -187,6 +223,7 @@ void SoundPlayer::connectToServer()
 void SoundPlayer::dropContext()
 {
     stopStream();
+    endFade();
     if (!m_context)
         return;
     pulse::pa_context_set_state_callback(m_context, nullptr, nullptr);
@@ -224,8 +261,28 @@ void SoundPlayer::startPending()
         return;
 
     const pa_sample_spec spec = {PA_SAMPLE_S16NE, uint32_t(wave.sampleRate()), 1};
-    const char *name = n <= Laughs::Count ? Laughs::Names[size_t(n - 1)] : "Laugh";
-    m_stream = pulse::pa_stream_new(m_context, name, &spec, nullptr);
+    QByteArray name = n <= Laughs::Count ? QByteArray(Laughs::Names[size_t(n - 1)]) : QByteArray("Laugh");
+    pa_proplist *props = pulse::pa_proplist_new();
+    {
+        const std::lock_guard lock(m_labelsLock);
+        if (n <= m_labels.clipNames.size() && !m_labels.clipNames[n - 1].isEmpty())
+            name = m_labels.clipNames[n - 1].toUtf8();
+        const auto set = [props](const char *key, const QString &value) {
+            if (!value.isEmpty())
+                pulse::pa_proplist_sets(props, key, value.toUtf8().constData());
+        };
+        set(PA_PROP_APPLICATION_VERSION, m_labels.version);
+        set(PA_PROP_WINDOW_ID, m_labels.windowId);
+        if (m_labels.x11Window)
+            set(PA_PROP_WINDOW_X11_XID, QString::number(m_labels.x11Window));
+        set(PA_PROP_WINDOW_X11_DISPLAY, m_labels.x11Display);
+    }
+    // No media.role: the servers keep the volume a user sets for a role in common for every
+    // program of that role ("event" is the desktop's alert sounds), and only for a stream
+    // without one by the program's id. Without it the laughs keep a volume of their own.
+    pulse::pa_proplist_sets(props, PA_PROP_MEDIA_NAME, name.constData());
+    m_stream = pulse::pa_stream_new_with_proplist(m_context, name.constData(), &spec, nullptr, props);
+    pulse::pa_proplist_free(props);
     if (!m_stream)
         return;
     m_streamClip = n;
@@ -306,18 +363,101 @@ void SoundPlayer::drained(pa_stream *stream)
 // callers wait until the server has made it, or close the connection, which ends it there.
 void SoundPlayer::stopStream()
 {
-    if (m_drain) {
-        pulse::pa_operation_cancel(m_drain);
-        pulse::pa_operation_unref(m_drain);
-        m_drain = nullptr;
-    }
+    cancel(m_drain);
+    release(m_stream);
+}
+
+// Ends the clip playing without a click: the part of it the server has not yet played is written
+// over, from a little beyond the server's read position, with the clip faded out by a raised
+// cosine and silence after it; once that has played, the stream is ended. Where the server's
+// position cannot be had, the stream is ended at once, as stopStream() does.
+void SoundPlayer::fadeOutStream()
+{
     if (!m_stream)
         return;
-    pulse::pa_stream_set_state_callback(m_stream, nullptr, nullptr);
-    if (pulse::pa_stream_get_state(m_stream) == PA_STREAM_READY)
-        pulse::pa_stream_disconnect(m_stream);
-    pulse::pa_stream_unref(m_stream);
+    if (pulse::pa_stream_get_state(m_stream) != PA_STREAM_READY) {
+        stopStream();
+        return;
+    }
+    // A clip cut before the one before it has faded out ends now: two at once are enough.
+    endFade();
+    cancel(m_drain);
+    m_fading = m_stream;
+    m_fadingClip = m_streamClip;
     m_stream = nullptr;
+    pulse::pa_stream_set_state_callback(
+            m_fading,
+            [](pa_stream *s, void *self) {
+                auto *player = static_cast<SoundPlayer *>(self);
+                if (s == player->m_fading && !PA_STREAM_IS_GOOD(pulse::pa_stream_get_state(s)))
+                    player->endFade();
+            },
+            this);
+    m_fadeAskedUs = nowUs();
+    m_fadeTiming = pulse::pa_stream_update_timing_info(
+            m_fading, [](pa_stream *s, int success, void *self) { static_cast<SoundPlayer *>(self)->fadeTimed(s, success); },
+            this);
+    if (!m_fadeTiming)
+        endFade();
+}
+
+void SoundPlayer::fadeTimed(pa_stream *stream, bool known)
+{
+    if (stream != m_fading)
+        return;
+    pulse::pa_operation_unref(m_fadeTiming);
+    m_fadeTiming = nullptr;
+    const pa_timing_info *timing = known ? pulse::pa_stream_get_timing_info(stream) : nullptr;
+    if (!timing || timing->read_index_corrupt) {
+        endFade();
+        return;
+    }
+    const WaveClip &wave = clip(m_fadingClip);
+    const qint64 count = wave.sampleCount();
+    const int rate = wave.sampleRate();
+    const auto *samples = reinterpret_cast<const qint16 *>(wave.samples().constData());
+    // The read position as the server gave it, moved on by the time its answer may have taken.
+    const qint64 read = qMax<qint64>(0, timing->read_index / qint64(sizeof(qint16)));
+    const qint64 from = read + (nowUs() - m_fadeAskedUs + FadeLeadUs) * rate / 1000000;
+    if (from >= count) {
+        endFade(); // what is left to play of it is silence
+        return;
+    }
+    const qint64 fade = qMax<qint64>(1, qint64(FadeUs) * rate / 1000000);
+    QByteArray tail((count - from) * qsizetype(sizeof(qint16)), '\0');
+    auto *out = reinterpret_cast<qint16 *>(tail.data());
+    for (qint64 k = 0; k < fade && from + k < count; ++k) {
+        const double gain = 0.5 * (1.0 + std::cos(std::numbers::pi * double(k + 1) / double(fade + 1)));
+        out[k] = qint16(std::lround(samples[from + k] * gain));
+    }
+    const int written = pulse::pa_stream_write(stream, tail.constData(), size_t(tail.size()), nullptr,
+                                               from * qint64(sizeof(qint16)), PA_SEEK_ABSOLUTE);
+    if (written < 0) {
+        endFade();
+        return;
+    }
+    // Ended once the fade has surely played: what was queued before it, the fade, and the
+    // server's own latency, with some to spare.
+    const pa_usec_t playing = pa_usec_t(from + fade - read) * 1000000 / pa_usec_t(rate) + timing->sink_usec + 20000;
+    m_fadeEnd = pulse::pa_context_rttime_new(
+            m_context, pulse::pa_rtclock_now() + playing,
+            [](pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self) {
+                static_cast<SoundPlayer *>(self)->endFade();
+            },
+            this);
+    if (!m_fadeEnd)
+        endFade();
+}
+
+void SoundPlayer::endFade()
+{
+    if (m_fadeEnd) {
+        pa_mainloop_api *api = pulse::pa_threaded_mainloop_get_api(m_loop);
+        api->time_free(m_fadeEnd);
+        m_fadeEnd = nullptr;
+    }
+    cancel(m_fadeTiming);
+    release(m_fading);
 }
 
 // The stream cannot play its clip as it should: it is ended at once. Said once per player,

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -138,8 +139,11 @@ void TestApplication::startupErrorText()
 
 void TestApplication::mainIconFallsBack()
 {
-    QVERIFY(Application::mainIcon().availableSizes().contains(QSize(32, 32)));
-    QVERIFY(!Application::mainIcon(":/missing/icon.png").isNull());
+    const QList<QSize> expected{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
+    QList<QSize> sizes = Application::mainIcon().availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    QCOMPARE(sizes, expected);
+    QVERIFY(!Application::mainIcon(":/missing").isNull());
 }
 
 int main(int argc, char *argv[])

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "loudnessmeter.h"
+
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -117,6 +119,9 @@ private slots:
 
     void clip_data();
     void clip();
+    void clipsEquallyLoud();
+    void loudnessMeter_data();
+    void loudnessMeter();
 
     void face_data();
     void face();
@@ -190,6 +195,73 @@ void TestAssets::clip_data()
     QTest::newRow("5") << "clips/5.wav" << 15201;
 }
 
+// The five clips sound equally strong: their integrated loudness lies within 1 LU.
+void TestAssets::clipsEquallyLoud()
+{
+    std::vector<double> loudness;
+    for (int n = 1; n <= 5; ++n) {
+        const QByteArray b = readAll(QStringLiteral("clips/%1.wav").arg(n));
+        QVERIFY(b.size() > 44);
+        const int samples = int(le32(b, 40));
+        std::vector<double> pcm(samples);
+        for (int i = 0; i < samples; ++i)
+            pcm[i] = (quint8(b[44 + i]) - 128) / 128.0;
+        loudness.push_back(LoudnessMeter::integrated(pcm, 11025));
+    }
+    const auto [quietest, loudest] = std::minmax_element(loudness.begin(), loudness.end());
+    QVERIFY2(*loudest - *quietest <= 1.0,
+             qPrintable(QStringLiteral("%1 to %2 LUFS").arg(*quietest, 0, 'f', 2).arg(*loudest, 0, 'f', 2)));
+}
+
+std::vector<double> sine(double frequency, double amplitude, double seconds, int rate)
+{
+    std::vector<double> out(size_t(seconds * rate));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = amplitude * std::sin(2 * M_PI * frequency * double(i) / rate);
+    return out;
+}
+
+void TestAssets::loudnessMeter_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::newRow("48 kHz") << 48000;
+    QTest::newRow("the clips' 11025 Hz") << 11025;
+}
+
+// A 1 kHz sine 20 dB under full scale measures -23.0 LUFS, silence after it changes nothing
+// (absolute gate), and a part 30 dB softer is left out (relative gate). At 48 kHz the filters
+// are the recommendation's own.
+void TestAssets::loudnessMeter()
+{
+    QFETCH(int, rate);
+    QCOMPARE(LoudnessMeter::integrated(std::vector<double>(rate * 2, 0.0), rate), -HUGE_VAL);
+    std::vector<double> tone = sine(997, 0.1, 3, rate);
+    QVERIFY2(std::abs(LoudnessMeter::integrated(tone, rate) + 23.0) < 0.05,
+             qPrintable(QString::number(LoudnessMeter::integrated(tone, rate))));
+    // Silent blocks count for nothing, however many (only the blocks the tone partly fills do).
+    std::vector<double> padded(rate, 0.0);
+    padded.insert(padded.end(), tone.begin(), tone.end());
+    padded.resize(padded.size() + rate, 0.0);
+    const double paddedLoudness = LoudnessMeter::integrated(padded, rate);
+    QVERIFY2(std::abs(paddedLoudness + 23.0) < 1.0, qPrintable(QString::number(paddedLoudness)));
+    padded.resize(padded.size() + 5 * rate, 0.0);
+    QCOMPARE(LoudnessMeter::integrated(padded, rate), paddedLoudness);
+    const std::vector<double> soft = sine(997, 0.1 / 31.6, 3, rate);
+    tone.insert(tone.end(), soft.begin(), soft.end());
+    QVERIFY2(std::abs(LoudnessMeter::integrated(tone, rate) + 23.0) < 0.3,
+             qPrintable(QString::number(LoudnessMeter::integrated(tone, rate))));
+
+    if (rate == 48000) {
+        const LoudnessMeter::Biquad shelf = LoudnessMeter::shelf(rate);
+        const LoudnessMeter::Biquad highPass = LoudnessMeter::highPass(rate);
+        const double got[] = {shelf.b0, shelf.b1, shelf.b2, shelf.a1, shelf.a2, highPass.a1, highPass.a2};
+        const double table[] = {1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241,
+                                0.73248077421585, -1.99004745483398, 0.99007225036621};
+        for (int i = 0; i < 7; ++i)
+            QVERIFY2(std::abs(got[i] - table[i]) < 1e-6, qPrintable(QStringLiteral("coefficient %1: %2").arg(i).arg(got[i], 0, 'g', 15)));
+    }
+}
+
 void TestAssets::clip()
 {
     QFETCH(QString, file);
@@ -226,6 +298,11 @@ void TestAssets::clip()
     std::vector<int> pcm(samples);
     for (int i = 0; i < samples; ++i)
         pcm[i] = quint8(b[44 + i]) - 128;
+
+    std::vector<double> scaled(pcm.begin(), pcm.end());
+    for (double &v : scaled)
+        v /= 128.0;
+    qInfo("%s: %.2f LUFS", qPrintable(file), LoudnessMeter::integrated(scaled, 11025));
 
     // Never at full scale, and loud enough to hear.
     const auto [low, high] = std::minmax_element(pcm.begin(), pcm.end());

@@ -1,4 +1,5 @@
 #include "childprocess.h"
+#include "panelform.h"
 #include "swaysession.h"
 #include "testtime.h"
 
@@ -29,7 +30,7 @@ private:
 
 namespace {
 
-const QRect Place(573, 31, 138, 97);
+const QRect Place = PanelForm::Rect;
 const QColor Window(0x00, 0x80, 0x00);
 const QColor Cover(0xff, 0x00, 0xff);
 

@@ -1,5 +1,6 @@
 #include "clipsamples.h"
 #include "heardclip.h"
+#include "highband.h"
 #include "pulseserver.h"
 #include "sinkinputwatch.h"
 #include "soundplayer.h"
@@ -34,6 +35,7 @@ private slots:
     void playsWholeClipOnce();
     void newStartCutsTheClipPlaying_data();
     void newStartCutsTheClipPlaying();
+    void cutIsSilent();
     void noServerAtStart();
     void frozenServer();
     void hungConnectionIsRedone();
@@ -62,6 +64,8 @@ private:
 
 constexpr int Rate = 11025;
 constexpr int RateMs = Rate / 1000;
+// A clip that cuts another is heard with the other fading out over its first samples.
+constexpr qsizetype MixedLead = 60 * RateMs;
 
 // Clip 1 (0.5 s) holds only positive samples and clip 2 (0.3 s) only negative ones; both count
 // up in steps the recording can be checked against. Clip 3 is not a valid clip.
@@ -142,13 +146,24 @@ void TestSoundPlayer::playsWholeClipOnce()
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     startPlayer();
 
+    SoundLabels labels;
+    labels.clipNames = QStringList{QStringLiteral("Risata di pancia")};
+    labels.version = QStringLiteral("1.2.3");
+    labels.windowId = QStringLiteral("io.github.glimo.Glimo.Panel");
+    labels.x11Window = 4242;
+    labels.x11Display = QStringLiteral(":9");
+    m_player->setLabels(labels);
     m_player->play(1);
-    // While it plays, a mixer shows the program by name and icon, and the laugh by name.
+    // While it plays, a mixer shows the program by name and icon, the laugh by the name it was
+    // given, and the window it belongs to; no role, so that it keeps a volume of its own.
     QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
     const QByteArray streams = pactlList(QStringLiteral("sink-inputs"));
-    for (const QByteArray property : {"media.name = \"Belly laugh\"", "application.name = \"Glimo\"",
-                                      "application.icon_name = \"io.github.glimo.Glimo\""})
+    for (const QByteArray property :
+         {"media.name = \"Risata di pancia\"", "application.name = \"Glimo\"",
+          "application.icon_name = \"io.github.glimo.Glimo\"", "application.version = \"1.2.3\"",
+          "window.id = \"io.github.glimo.Glimo.Panel\"", "window.x11.xid = \"4242\"", "window.x11.display = \":9\""})
         QVERIFY2(streams.contains(property), streams.constData());
+    QVERIFY2(!streams.contains("media.role"), streams.constData());
 
     const HeardClip heard = HeardClip::alone(waitForSound(Rate), clip(1));
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
@@ -175,9 +190,10 @@ void TestSoundPlayer::newStartCutsTheClipPlaying()
     m_player->play(second);
     const QList<qint16> recorded = waitForSound(Rate);
 
-    // Clip 1 up to the cut, at most 30 ms of silence, then all of the second clip.
+    // Clip 1 up to the cut, then fading out over the second clip's first milliseconds; the rest
+    // of the second clip as it is.
     const qsizetype start = PulseServer::firstSound(recorded);
-    const HeardClip heard = HeardClip::last(recorded, clip(second));
+    const HeardClip heard = HeardClip::last(recorded, clip(second), MixedLead);
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
     const qsizetype before = heard.start();
     QVERIFY(before > start);
@@ -185,8 +201,57 @@ void TestSoundPlayer::newStartCutsTheClipPlaying()
     while (cut < before - start && cut < clip(1).size() && recorded[start + cut] == clip(1)[cut])
         ++cut;
     QVERIFY2(cut > 150 * RateMs && cut < 400 * RateMs, qPrintable(QString::number(cut)));
-    QCOMPARE(PulseServer::firstSound(recorded.first(before), start + cut), -1);
     QVERIFY2(before - (start + cut) < 30 * RateMs, qPrintable(QString::number(before - start - cut)));
+
+    // What is left of clip 1 once the second clip's samples are taken away: clip 1 itself, never
+    // louder, falling to silence within the second clip's first milliseconds.
+    qsizetype faded = -1;
+    for (qsizetype i = start + cut; i < before + MixedLead; ++i) {
+        const int left = recorded[i] - (i >= before ? clip(second)[i - before] : 0);
+        const int own = i - start < clip(1).size() ? clip(1)[i - start] : 0;
+        if (recorded[i] == SHRT_MAX || recorded[i] == SHRT_MIN)
+            continue; // the sum was clamped
+        QVERIFY2(qAbs(left) <= qAbs(own) && left * own >= 0,
+                 qPrintable(QStringLiteral("sample %1 of clip 1 heard as %2, not %3 faded").arg(i - start).arg(left).arg(own)));
+        if (left != 0)
+            faded = i;
+    }
+    QVERIFY2(faded < before + MixedLead - 5 * RateMs, qPrintable(QString::number(faded - before)));
+    qInfo("clip 1 faded out %.1f ms after the second clip began", double(faded + 1 - before) / RateMs);
+}
+
+// The program's own clips on a 48 kHz sink, as a desktop plays them: clip 1 cut in its loud part
+// by clip 2 adds no click. The energy above 7 kHz in any 10 ms of the recording stays within
+// a few dB of the loudest there in either clip played alone (a clip ended mid-waveform puts
+// some 30 to 50 dB more there).
+void TestSoundPlayer::cutIsSilent()
+{
+    constexpr int SinkRate = 48000;
+    m_server = std::make_unique<PulseServer>(SinkRate, 1);
+    m_server->exportToThisProcess();
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
+    m_player = std::make_unique<SoundPlayer>(SoundPlayer::StartNow, QStringLiteral(GLIMO_CLIP_DIR "/%1.wav"));
+
+    double alone = -200;
+    for (int n : {1, 2}) {
+        QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+        m_player->play(n);
+        const QList<qint16> recorded = m_server->waitForSoundToEnd(SinkRate / 5);
+        QVERIFY(PulseServer::firstSound(recorded) >= 0);
+        alone = qMax(alone, HighBand::loudestDb(recorded, SinkRate));
+        m_server->stopRecording();
+    }
+
+    QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
+    m_player->play(1);
+    QTRY_VERIFY(PulseServer::firstSound(m_server->recording()) >= 0);
+    // Clip 1's second syllable, at its loudest.
+    QThread::msleep(240);
+    m_player->play(2);
+    const QList<qint16> recorded = m_server->waitForSoundToEnd(SinkRate / 5);
+    const double cut = HighBand::loudestDb(recorded, SinkRate);
+    qInfo("above 7 kHz: %.1f dB at the loudest with a cut, %.1f dB in the clips alone", cut, alone);
+    QVERIFY2(cut < alone + 3, qPrintable(QStringLiteral("%1 dB with the cut, %2 dB alone").arg(cut).arg(alone)));
 }
 
 void TestSoundPlayer::noServerAtStart()
@@ -228,7 +293,7 @@ void TestSoundPlayer::frozenServer()
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     m_player->play(2);
     const QList<qint16> recorded = waitForSound(Rate / 2);
-    const HeardClip heard = HeardClip::last(recorded, clip(2));
+    const HeardClip heard = HeardClip::last(recorded, clip(2), MixedLead);
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
 
     m_player->play(1);
@@ -391,12 +456,13 @@ void TestSoundPlayer::burstLeavesNoStreamBehind()
     QVERIFY2(slowest < 100, qPrintable(QString::number(slowest)));
     const int last = 1 + (clicks - 1) % 2;
 
-    const HeardClip heard = HeardClip::last(waitForSound(Rate / 2), clip(last));
+    const HeardClip heard = HeardClip::last(waitForSound(Rate / 2), clip(last), MixedLead);
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
 
-    // The server never held more than one stream of ours, and holds none once the last clip has played.
+    // The server never held more than two streams of ours (one playing, one fading out), and
+    // holds none once the last clip has played.
     const bool over = QTest::qWaitFor([&] { return watch.catchUp() && watch.listed().isEmpty(); }, TestTime::ms(5000));
-    QVERIFY2(over && watch.most() == 1 && watch.made() <= maxStreams,
+    QVERIFY2(over && watch.most() <= 2 && watch.made() <= maxStreams,
              qPrintable(QStringLiteral("%1 streams made, at most %2 at once, %3 left")
                                 .arg(watch.made())
                                 .arg(watch.most())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "panelform.h"
 #include "panelprocess.h"
 #include "xconnection.h"
 #include "xsession.h"
@@ -19,11 +20,10 @@
 class Desktop
 {
 public:
-    static constexpr QRect PanelRect{573, 31, 138, 97};
-    static constexpr QRgb PanelColour = 0xff62b0ff; // 98, 176, 255
+    static constexpr QRect PanelRect = PanelForm::Rect;
+    static constexpr QRgb PanelColour = PanelForm::Colour;
     // In panel coordinates; the sixth is the exit button.
-    static constexpr QRect Buttons[6] = {{6, 6, 23, 22},  {32, 6, 23, 22},  {58, 6, 23, 22},
-                                         {84, 6, 23, 22}, {110, 6, 23, 22}, {110, 38, 23, 22}};
+    static constexpr const QRect (&Buttons)[6] = PanelForm::Buttons;
 
     bool start(QString *error);
 

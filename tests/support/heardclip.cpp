@@ -27,7 +27,7 @@ QString stretches(const QList<qint16> &recording)
 } // namespace
 
 HeardClip HeardClip::at(const QList<qint16> &recording, const QList<qint16> &heard, qsizetype start,
-                        qsizetype soundEnd, const QString &expected)
+                        qsizetype soundEnd, const QString &expected, qsizetype mixedLead)
 {
     HeardClip result;
     if (heard.isEmpty()) {
@@ -42,7 +42,7 @@ HeardClip HeardClip::at(const QList<qint16> &recording, const QList<qint16> &hea
         result.m_seen = QStringLiteral("%1; %2, too little").arg(expected, stretches(recording));
         return result;
     }
-    qsizetype same = 0;
+    qsizetype same = qBound<qsizetype>(0, mixedLead, heard.size());
     while (same < heard.size() && start + same < recording.size() && recording[start + same] == heard[same])
         ++same;
     if (same == heard.size() && start + same == soundEnd) {
@@ -70,10 +70,14 @@ HeardClip HeardClip::alone(const QList<qint16> &recording, const QList<qint16> &
               QStringLiteral("expected only the clip, %1 samples of sound").arg(heard.size()));
 }
 
-HeardClip HeardClip::last(const QList<qint16> &recording, const QList<qint16> &clip)
+HeardClip HeardClip::last(const QList<qint16> &recording, const QList<qint16> &clip, qsizetype mixedLead)
 {
     const QList<qint16> heard = ClipSamples::heardPart(clip);
     const qsizetype soundEnd = PulseServer::lastSound(recording) + 1;
-    return at(recording, heard, soundEnd - heard.size(), soundEnd,
-              QStringLiteral("expected the sound to end with the clip, %1 samples of sound").arg(heard.size()));
+    const QString expected = mixedLead > 0
+            ? QStringLiteral("expected the sound to end with the clip, %1 samples of sound, the first %2 maybe mixed")
+                      .arg(heard.size())
+                      .arg(mixedLead)
+            : QStringLiteral("expected the sound to end with the clip, %1 samples of sound").arg(heard.size());
+    return at(recording, heard, soundEnd - heard.size(), soundEnd, expected, mixedLead);
 }

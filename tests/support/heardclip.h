@@ -15,7 +15,9 @@ public:
     // The recording's only sound is the clip, whole and unchanged.
     static HeardClip alone(const QList<qint16> &recording, const QList<qint16> &clip);
     // The recording's sound ends with the clip, whole and unchanged; other sound may come before.
-    static HeardClip last(const QList<qint16> &recording, const QList<qint16> &clip);
+    // With mixedLead, the clip's first mixedLead samples may be mixed with that other sound (a
+    // clip cut by this one, fading out).
+    static HeardClip last(const QList<qint16> &recording, const QList<qint16> &clip, qsizetype mixedLead = 0);
 
     bool found() const { return m_start >= 0; }
     // Where the clip's heard part starts in the recording; -1 when it was not found.
@@ -27,7 +29,7 @@ private:
     HeardClip() = default;
     // The clip's heard part looked for at `start`, the recording's sound ending at `soundEnd`.
     static HeardClip at(const QList<qint16> &recording, const QList<qint16> &heard, qsizetype start,
-                        qsizetype soundEnd, const QString &expected);
+                        qsizetype soundEnd, const QString &expected, qsizetype mixedLead = 0);
 
     qsizetype m_start = -1;
     QString m_seen;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "panelform.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QWidget>
 
-inline const QColor WindowColour(98, 176, 255);
+inline const QColor WindowColour = QColor::fromRgb(PanelForm::Colour);
 inline const QColor ParentPaint(128, 128, 128);
 
 // Stands in for the panel around one control: the panel's window colour in its palette, but it

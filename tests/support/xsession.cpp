@@ -181,6 +181,11 @@ QString XSession::log(const QString &name) const
     return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll().right(2000)) : QString();
 }
 
+void XSession::stopWindowManager()
+{
+    stopProcess(m_windowManager);
+}
+
 void XSession::stop()
 {
     stopProcess(m_windowManager);

@@ -28,6 +28,10 @@ public:
 
     QString display() const { return m_display; }
     SessionBus &sessionBus() { return m_bus; }
+    qint64 serverProcessId() const { return m_server ? m_server->processId() : 0; }
+    // Ends the window manager, and starts one again, waiting until it has announced itself.
+    void stopWindowManager();
+    bool startWindowManager(QString *error);
     // Whether the window manager still runs.
     bool windowManagerRuns() const;
     // The test's own environment with DISPLAY set to this server, its session
@@ -41,7 +45,6 @@ public:
 private:
     bool startServer(QString *error);
     bool startSessionBus(QString *error);
-    bool startWindowManager(QString *error);
     QString log(const QString &name) const;
 
     QTemporaryDir m_home;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <cstring>
 
 #include <sys/socket.h>
@@ -22,6 +23,7 @@ private slots:
     void initTestCase();
     void allowsLogoffAndEnds();
     void frozenManagerHoldsNothing();
+    void displayGoesAway();
 
 private:
     Desktop m_desktop;
@@ -96,6 +98,28 @@ void TestLogoff::frozenManagerHoldsNothing()
         QFAIL(qPrintable(panel.diagnosis(m_desktop.x())));
     QCOMPARE(panel.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(panel.process().exitCode(), 0);
+}
+
+// The X server ending under a running panel, as at the end of a session: the program ends as at
+// a log-off, with 0 and without a word about a broken connection.
+void TestLogoff::displayGoesAway()
+{
+    Desktop desktop;
+    QString error;
+    QVERIFY2(desktop.start(&error), qPrintable(error));
+    auto panel = desktop.launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+
+    const pid_t server = pid_t(desktop.session().serverProcessId());
+    QVERIFY(server > 0);
+    QCOMPARE(::kill(server, SIGKILL), 0);
+
+    QVERIFY2(panel->waitForExit(TestTime::ms(5000)), "the program did not end within 5 s of its display");
+    const QString errors = panel->standardError();
+    QCOMPARE(panel->process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(panel->process().exitCode() == 0,
+             qPrintable(QStringLiteral("exit code %1; errors:\n%2").arg(panel->process().exitCode()).arg(errors)));
+    QVERIFY2(!errors.contains(QStringLiteral("connection")), qPrintable(errors));
 }
 
 QTEST_GUILESS_MAIN(TestLogoff)

@@ -217,6 +217,9 @@ void TestPanelAccessibility::namesFollowTheLanguage()
     QFETCH(QStringList, settings);
     QFETCH(QStringList, controls);
 
+    // One panel per program and display: the test's own goes first.
+    m_window = {};
+    m_panel.reset();
     QProcessEnvironment environment = m_desktop.programEnvironment();
     for (const char *name : {"LANG", "LANGUAGE", "LC_ALL", "LC_MESSAGES"})
         environment.remove(QString::fromLatin1(name));

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QtMath>
 #include <QtTest>
 
@@ -42,14 +43,22 @@ private slots:
     void signalEndsWithCodeZero();
     void drawnAtOutputScale_data();
     void drawnAtOutputScale();
+    void secondStartGivesTheKeyboard();
+    void oneOfSimultaneousStartsShows();
+    // Last: it ends the compositor.
+    void compositorEndEndsWithCodeZero();
 
 private:
     using Panel = HelperProcess;
 
     // Starts the program with the pointer away from the panel and waits until the panel is drawn
     // on the output; null with *error set.
-    Panel start(const QProcessEnvironment &environment, QString *error);
-    Panel launch(QString *error, const QProcessEnvironment &extra = {});
+    Panel start(const QProcessEnvironment &environment, QString *error, const QString &program = {});
+    Panel launch(QString *error, const QProcessEnvironment &extra = {}, const QString &program = {});
+    QProcessEnvironment panelEnvironment() const;
+    // Another program's window over the whole output (sway tiles it), shown round the panel; null
+    // with *error set otherwise. *screen gets the output's last picture.
+    Panel coverOutput(QImage *screen, QString *error);
     // Whether the output's picture shows the panel at its place, its frame and faces; *why says
     // what differs when not.
     static bool showsPanel(const QImage &screen, QString *why);
@@ -97,33 +106,42 @@ void TestPanelLayerShell::initTestCase()
         QVERIFY2(!ClipSamples::heardPart(ClipSamples::of(n)).isEmpty(), qPrintable(QStringLiteral("clip %1 unreadable").arg(n)));
 }
 
-TestPanelLayerShell::Panel TestPanelLayerShell::start(const QProcessEnvironment &environment, QString *error)
+TestPanelLayerShell::Panel TestPanelLayerShell::start(const QProcessEnvironment &environment, QString *error,
+                                                      const QString &program)
 {
+    const QString file = program.isEmpty() ? m_program : program;
     Panel panel(new QProcess);
     panel->setProcessEnvironment(environment);
     panel->setStandardOutputFile(QProcess::nullDevice());
     setDiesWithTest(*panel);
-    panel->start(m_program, {});
+    panel->start(file, {});
     if (!panel->waitForStarted(TestTime::ms(10000))) {
-        *error = QStringLiteral("cannot run %1: %2").arg(m_program, panel->errorString());
+        *error = QStringLiteral("cannot run %1: %2").arg(file, panel->errorString());
         return nullptr;
     }
     return panel;
 }
 
-TestPanelLayerShell::Panel TestPanelLayerShell::launch(QString *error, const QProcessEnvironment &extra)
+QProcessEnvironment TestPanelLayerShell::panelEnvironment() const
+{
+    QProcessEnvironment environment = m_sway.environment();
+    const QProcessEnvironment pulse = m_pulse.clientEnvironment();
+    for (const QString &name : {QStringLiteral("PULSE_SERVER"), QStringLiteral("PULSE_CLIENTCONFIG")})
+        environment.insert(name, pulse.value(name));
+    return environment;
+}
+
+TestPanelLayerShell::Panel TestPanelLayerShell::launch(QString *error, const QProcessEnvironment &extra,
+                                                       const QString &program)
 {
     // Sway draws the cursor into the output's picture: it is kept off the panel's pixels.
     if (!m_sway.movePointer({1200, 700})) {
         *error = QStringLiteral("sway did not move the cursor");
         return nullptr;
     }
-    QProcessEnvironment environment = m_sway.environment();
-    const QProcessEnvironment pulse = m_pulse.clientEnvironment();
-    for (const QString &name : {QStringLiteral("PULSE_SERVER"), QStringLiteral("PULSE_CLIENTCONFIG")})
-        environment.insert(name, pulse.value(name));
+    QProcessEnvironment environment = panelEnvironment();
     environment.insert(extra);
-    Panel panel = start(environment, error);
+    Panel panel = start(environment, error, program);
     if (!panel)
         return nullptr;
     QString why;
@@ -247,15 +265,8 @@ QString TestPanelLayerShell::diagnosis(QProcess &panel, const QString &composito
     return lines.join(u'\n');
 }
 
-// The panel at 573,31 of the output, with its frame and faces; an ordinary window of another
-// program over that place (sway tiles it over the whole output) leaves it drawn, and shows round
-// it.
-void TestPanelLayerShell::drawnInPlaceAboveOtherWindows()
+TestPanelLayerShell::Panel TestPanelLayerShell::coverOutput(QImage *screen, QString *error)
 {
-    QString error;
-    auto panel = launch(&error);
-    QVERIFY2(panel, qPrintable(error));
-
     const QColor cover(0xff, 0x00, 0xff);
     HelperProcess window(new QProcess);
     QProcessEnvironment environment = m_sway.environment();
@@ -266,15 +277,30 @@ void TestPanelLayerShell::drawnInPlaceAboveOtherWindows()
     const QRect around = Desktop::PanelRect.adjusted(-1, -1, 1, 1);
     const QList<QPoint> edges{around.topLeft(), around.bottomRight(), QPoint(around.left(), 79), QPoint(around.right(), 31),
                               QPoint(640, around.bottom())};
-    QImage screen;
     const auto covered = [&] {
-        screen = m_sway.screenshot(m_output, &error);
-        return !screen.isNull()
-               && std::all_of(edges.begin(), edges.end(), [&](QPoint p) { return QColor(screen.pixel(p)) == cover; });
+        *screen = m_sway.screenshot(m_output, error);
+        return !screen->isNull()
+               && std::all_of(edges.begin(), edges.end(), [&](QPoint p) { return QColor(screen->pixel(p)) == cover; });
     };
-    QVERIFY2(QTest::qWaitFor(covered, TestTime::ms(10000)),
-             qPrintable(QStringLiteral("the other window does not show round the panel: %1")
-                            .arg(screen.isNull() ? error : QColor(screen.pixel(around.topLeft())).name())));
+    if (QTest::qWaitFor(covered, TestTime::ms(10000)))
+        return window;
+    if (!screen->isNull())
+        *error = QStringLiteral("the other window does not show round the panel: %1").arg(QColor(screen->pixel(around.topLeft())).name());
+    return nullptr;
+}
+
+// The panel at 573,31 of the output, with its frame and faces; an ordinary window of another
+// program over that place (sway tiles it over the whole output) leaves it drawn, and shows round
+// it.
+void TestPanelLayerShell::drawnInPlaceAboveOtherWindows()
+{
+    QString error;
+    auto panel = launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+
+    QImage screen;
+    const HelperProcess window = coverOutput(&screen, &error);
+    QVERIFY2(window, qPrintable(error));
     QString why;
     QVERIFY2(showsPanel(screen, &why), qPrintable(why));
     QVERIFY(panel->state() == QProcess::Running);
@@ -714,6 +740,115 @@ void TestPanelLayerShell::drawnAtOutputScale()
     if (!panel->waitForFinished(TestTime::ms(5000)))
         QFAIL(qPrintable(QStringLiteral("a click on the exit button did not end the program\n") + diagnosis(*panel)));
     QCOMPARE(panel->exitCode(), 0);
+}
+
+// The compositor ending under the panel, as at the end of a session: the program ends as at a
+// log-off, with 0.
+void TestPanelLayerShell::compositorEndEndsWithCodeZero()
+{
+    QString error;
+    auto panel = launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+    QVERIFY(m_sway.pid() > 0);
+    QCOMPARE(::kill(pid_t(m_sway.pid()), SIGKILL), 0);
+    if (!panel->waitForFinished(TestTime::ms(5000)))
+        QFAIL(qPrintable(QStringLiteral("the program did not end within 5 s of its compositor\n") + diagnosis(*panel)));
+    QVERIFY2(panel->exitStatus() == QProcess::NormalExit && panel->exitCode() == 0,
+             qPrintable(QStringLiteral("ended with code %1; its standard error:\n%2")
+                            .arg(panel->exitCode())
+                            .arg(panelErrors(*panel))));
+}
+
+// A second start of the program on the same display ends at once with 0 and the running panel,
+// which another window had taken the keyboard from, takes it back: Space plays the first face's
+// laugh; left alone, it gives the keyboard back. A copy of the program under another name is
+// another program and shows a panel of its own.
+void TestPanelLayerShell::secondStartGivesTheKeyboard()
+{
+    QString error;
+    auto panel = launch(&error);
+    QVERIFY2(panel, qPrintable(error));
+    QImage screen;
+    const HelperProcess window = coverOutput(&screen, &error);
+    QVERIFY2(window, qPrintable(error));
+    QVERIFY(m_sway.click({1000, 500}));
+    QVERIFY2(m_pulse.startRecording(), qPrintable(m_pulse.errorString()));
+    qsizetype before = m_pulse.recording().size();
+    QVERIFY(type({QStringLiteral("space")}));
+    QTest::qWait(TestTime::ms(500));
+    QVERIFY2(PulseServer::firstSound(m_pulse.recording(), before) < 0, "a key was heard before the panel was asked");
+
+    QElapsedTimer clock;
+    clock.start();
+    Panel second = start(panelEnvironment(), &error);
+    QVERIFY2(second, qPrintable(error));
+    QVERIFY2(second->waitForFinished(TestTime::ms(5000)), "the second start did not end within 5 s");
+    qInfo("the second start ended after %lld ms", clock.elapsed());
+    QVERIFY2(second->exitStatus() == QProcess::NormalExit && second->exitCode() == 0,
+             qPrintable(QStringLiteral("it ended with code %1; its standard error:\n%2")
+                            .arg(second->exitCode())
+                            .arg(panelErrors(*second))));
+    QVERIFY(panel->state() == QProcess::Running);
+    before = m_pulse.recording().size();
+    QVERIFY(type({QStringLiteral("space")}));
+    verifyHeard(before, 1);
+    // Left alone for a while, the panel gives the keyboard back.
+    QTest::qWait(4000);
+    before = m_pulse.recording().size();
+    QVERIFY(type({QStringLiteral("space")}));
+    QTest::qWait(TestTime::ms(500));
+    QVERIFY2(PulseServer::firstSound(m_pulse.recording(), before) < 0, "the panel kept the keyboard");
+    m_pulse.stopRecording();
+
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("risata"));
+    QVERIFY(QFile::copy(m_program, copy));
+    auto other = start(panelEnvironment(), &error, copy);
+    QVERIFY2(other, qPrintable(error));
+    QVERIFY2(!other->waitForFinished(TestTime::ms(2000)),
+             qPrintable(QStringLiteral("the copy ended with code %1; its standard error:\n%2")
+                            .arg(other->exitCode())
+                            .arg(panelErrors(*other))));
+}
+
+// Of starts made at the same moment, one runs on and shows the panel, the others end with 0; that
+// one killed outright, the next start shows again.
+void TestPanelLayerShell::oneOfSimultaneousStartsShows()
+{
+    constexpr int Starts = 4;
+    QVERIFY(m_sway.movePointer({1200, 700}));
+    QString error;
+    std::vector<Panel> starts;
+    for (int i = 0; i < Starts; ++i) {
+        starts.push_back(start(panelEnvironment(), &error));
+        QVERIFY2(starts.back(), qPrintable(error));
+    }
+    QList<QProcess *> running;
+    const auto settled = [&] {
+        running.clear();
+        for (const Panel &process : starts) {
+            if (process->state() != QProcess::NotRunning)
+                running.append(process.get());
+        }
+        return running.size() <= 1;
+    };
+    QVERIFY2(QTest::qWaitFor(settled, TestTime::ms(10000)),
+             qPrintable(QStringLiteral("%1 of %2 starts still run").arg(running.size()).arg(Starts)));
+    QCOMPARE(running.size(), 1);
+    for (const Panel &process : starts) {
+        if (process.get() != running.first())
+            QCOMPARE(process->exitCode(), 0);
+    }
+    QString why;
+    QVERIFY2(waitForPanel(m_output, &why), qPrintable(why));
+
+    ::kill(pid_t(running.first()->processId()), SIGKILL);
+    QVERIFY(running.first()->waitForFinished(TestTime::ms(5000)));
+    auto next = launch(&error);
+    QVERIFY2(next, qPrintable(QStringLiteral("after the panel was killed: ") + error));
+    QTest::qWait(TestTime::ms(500));
+    QVERIFY2(next->state() == QProcess::Running,
+             qPrintable(QStringLiteral("the start after the panel was killed ended with code %1").arg(next->exitCode())));
 }
 
 QTEST_GUILESS_MAIN(TestPanelLayerShell)

@@ -104,15 +104,16 @@ void TestPanelSound::secondClickCutsTheFirst()
     const QList<qint16> firstClip = heardPart(ClipSamples::of(first));
     const QList<qint16> recorded = m_pulse.stopRecording().mid(before);
 
-    // The first clip breaks off; the second follows it in full.
-    const auto spans = PulseServer::spans(recorded, 900);
-    QCOMPARE(spans.size(), 2);
-    QVERIFY2(spans[0].length() < firstClip.size() - m_pulse.sinkRate() / 10, "the first clip was not cut");
-    QVERIFY2(recorded.mid(spans[0].start, spans[0].length()) == firstClip.mid(0, spans[0].length()),
-             "the first part differs from the first clip");
-    const HeardClip heard = HeardClip::last(recorded, ClipSamples::of(second));
+    // The first clip breaks off, fading out over the second's leading near-silence; the rest of
+    // the second clip follows as it is.
+    const HeardClip heard = HeardClip::last(recorded, ClipSamples::of(second), m_pulse.sinkRate() * 7 / 100);
     QVERIFY2(heard.found(), qPrintable(heard.seen()));
-    QCOMPARE(heard.start(), spans[1].start);
+    const qsizetype start = PulseServer::firstSound(recorded);
+    qsizetype same = 0;
+    while (same < firstClip.size() && start + same < heard.start() && recorded[start + same] == firstClip[same])
+        ++same;
+    QVERIFY2(same > m_pulse.sinkRate() / 10, "the first part differs from the first clip");
+    QVERIFY2(same < firstClip.size() - m_pulse.sinkRate() / 10, "the first clip was not cut");
 }
 
 // A libpulse that cannot be loaded: the panel still comes up and works, says why once on

@@ -1,6 +1,7 @@
 #include "application.h"
 #include "changedpixels.h"
 #include "panelfixture.h"
+#include "panelform.h"
 
 #include <QImage>
 #include <QKeyEvent>
@@ -116,25 +117,25 @@ void TestPanel::layoutMatchesTable()
 {
     QCOMPARE(m_form->logicalDpiY(), Panel::DesignDpi);
     QCOMPARE(m_form->objectName(), QStringLiteral("Panel"));
-    QCOMPARE(m_form->pos(), QPoint(573, 31));
-    QCOMPARE(m_form->size(), QSize(138, 97));
-    QCOMPARE(m_form->frameGeometry().size(), QSize(138, 97));
-    QCOMPARE(m_form->color(), QColor(98, 176, 255));
+    QCOMPARE(m_form->pos(), PanelForm::Place);
+    QCOMPARE(m_form->size(), PanelForm::Size);
+    QCOMPARE(m_form->frameGeometry().size(), PanelForm::Size);
+    QCOMPARE(m_form->color().rgb(), PanelForm::Colour);
     QVERIFY(m_form->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(m_form->windowFlags() & Qt::WindowStaysOnTopHint);
 
+    // The label's size follows its text.
     const QList<QPair<QWidget *, QRect>> table = {
-        {m_fixture.laughAnimation(), {4, 18, 100, 61}},
-        {m_fixture.creditLabel(), {22, 78, 0, 0}},       {m_fixture.faceButton(1), {6, 6, 23, 22}},
-        {m_fixture.faceButton(2), {32, 6, 23, 22}},  {m_fixture.faceButton(3), {58, 6, 23, 22}},
-        {m_fixture.faceButton(4), {84, 6, 23, 22}},  {m_fixture.faceButton(5), {110, 6, 23, 22}},
-        {m_fixture.exitButton(), {110, 38, 23, 22}},
+        {m_fixture.laughAnimation(), PanelForm::Animation},
+        {m_fixture.creditLabel(), QRect(PanelForm::CreditLabel.topLeft(), QSize())},
+        {m_fixture.faceButton(1), PanelForm::Buttons[0]}, {m_fixture.faceButton(2), PanelForm::Buttons[1]},
+        {m_fixture.faceButton(3), PanelForm::Buttons[2]}, {m_fixture.faceButton(4), PanelForm::Buttons[3]},
+        {m_fixture.faceButton(5), PanelForm::Buttons[4]}, {m_fixture.exitButton(), PanelForm::Buttons[5]},
     };
     const QObjectList stacking = m_form->children();
     int previous = -1;
     for (const auto &[control, rect] : table) {
-        // The label's size follows its text.
-        if (rect.width() == 0)
+        if (rect.isEmpty())
             QCOMPARE(control->geometry().topLeft(), rect.topLeft());
         else
             QCOMPARE(control->geometry(), rect);
@@ -151,7 +152,7 @@ void TestPanel::framePixels()
     const QImage image = m_form->grab().toImage();
     const QRgb highlight = m_form->palette().color(QPalette::Light).rgb();
     const QRgb shadow = m_form->palette().color(QPalette::Dark).rgb();
-    const QRgb window = qRgb(98, 176, 255);
+    const QRgb window = PanelForm::Colour;
     QVERIFY(highlight != shadow && highlight != window && shadow != window);
     QCOMPARE(pixelAt(image, {0, 0}), highlight);
     QCOMPARE(pixelAt(image, {136, 95}), highlight);
@@ -431,7 +432,7 @@ void TestPanel::densityScaling()
 {
     m_form->scaleToTextHeight(16);
     QCOMPARE(m_form->size(), QSize(170, 119));
-    QCOMPARE(m_form->pos(), QPoint(573, 31));
+    QCOMPARE(m_form->pos(), PanelForm::Place);
     QCOMPARE(m_fixture.exitButton()->geometry(), QRect(135, 47, 29, 27));
     QCOMPARE(m_fixture.creditLabel()->pos(), QPoint(27, 96));
     QCOMPARE(m_fixture.creditLabel()->property("fontPixelSize").toInt(), 14);

@@ -1,5 +1,6 @@
 #include "gifmovie.h"
 #include "panelfixture.h"
+#include "panelform.h"
 
 #include <QFile>
 #include <QScreen>
@@ -8,7 +9,7 @@
 namespace {
 
 const QRgb Black = qRgb(0, 0, 0);
-const QColor WindowColour(98, 176, 255);
+const QColor WindowColour = QColor::fromRgb(PanelForm::Colour);
 
 } // namespace
 

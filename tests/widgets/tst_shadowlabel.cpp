@@ -1,4 +1,5 @@
 #include "shadowlabel.h"
+#include "panelform.h"
 #include "standinpanel.h"
 
 #include <QFontMetrics>
@@ -7,18 +8,18 @@
 
 namespace {
 
-const QColor TextColour(0, 0, 255);
-const QString Credit = QStringLiteral("by Brocadelli - 2001");
+const QColor TextColour = QColor::fromRgb(PanelForm::CreditColour);
+const QString Credit = QString::fromLatin1(PanelForm::CreditText);
 
 // The settings the panel's form applies, in their order, then the fit the panel gives it.
 void applyStoredSettings(ShadowLabel &label)
 {
-    label.setGeometry(22, 78, 99, 13);
+    label.setGeometry(PanelForm::CreditLabel);
     QFont font;
     font.setFamilies({QStringLiteral("Liberation Sans")});
     font.setItalic(true);
     label.setFont(font);
-    label.setFontPixelSize(11);
+    label.setFontPixelSize(PanelForm::CreditPixelSize);
     label.setTextColor(TextColour);
     label.setText(Credit);
     label.adjustSize();
@@ -110,7 +111,7 @@ void TestShadowLabel::drawnAsAPlainLabelDrawsIt()
         label.setBuddy(&partner);
     label.setText(text);
     label.adjustSize();
-    QCOMPARE(label.geometry(), QRect(QPoint(22, 78), boxFor(label, buddy)));
+    QCOMPARE(label.geometry(), QRect(PanelForm::CreditLabel.topLeft(), boxFor(label, buddy)));
 
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));

@@ -90,7 +90,6 @@ LaughStyle AssetGenerator::clipStyle(int clip)
         s.shimmer = 0.06;
         s.decay = 0.86;
         s.brightness = 4.0;
-        s.level = 0.85;
         break;
     case 2: // high giggle: "hee-hee-hee"
         s.sampleCount = 7649;
@@ -111,7 +110,6 @@ LaughStyle AssetGenerator::clipStyle(int clip)
         s.jitter = 0.01;
         s.shimmer = 0.05;
         s.decay = 0.84;
-        s.level = 0.78;
         break;
     case 3: // cackle: harsh, rattling "ah-hah-hah-hah"
         s.sampleCount = 11745;
@@ -135,7 +133,6 @@ LaughStyle AssetGenerator::clipStyle(int clip)
         s.creak = 0.35;
         s.brightness = 5.0;
         s.decay = 0.96;
-        s.level = 0.85;
         break;
     case 4: // chuckle: soft, low "heh-heh-heh"
         s.sampleCount = 9729;
@@ -157,7 +154,6 @@ LaughStyle AssetGenerator::clipStyle(int clip)
         s.shimmer = 0.04;
         s.decay = 0.82;
         s.brightness = 2.0;
-        s.level = 0.62;
         break;
     default: // wheezing laugh: breathy bursts with squeaky intakes of breath
         s.sampleCount = 15201;
@@ -181,7 +177,6 @@ LaughStyle AssetGenerator::clipStyle(int clip)
         s.wheeze = 0.5;
         s.wheezeLength = 0.07;
         s.wheezePitch = 1900;
-        s.level = 0.8;
         break;
     }
     return s;
@@ -206,9 +201,12 @@ bool AssetGenerator::writeResources(const QString &folder)
 {
     const QDir dir(folder);
     for (int clip = 1; clip <= ClipCount; ++clip) {
-        const LaughSynth synth(clipStyle(clip));
-        if (!save(dir.filePath(QStringLiteral("clips/%1.wav").arg(clip)),
-                  WaveWriter::waveFile(bytesOf(synth.samples()))))
+        const std::vector<std::uint8_t> samples = LaughSynth(clipStyle(clip)).samples();
+        if (samples.empty()) {
+            m_error = QStringLiteral("clip %1 would reach full scale at %2 LUFS").arg(clip).arg(LaughSynth::Loudness);
+            return false;
+        }
+        if (!save(dir.filePath(QStringLiteral("clips/%1.wav").arg(clip)), WaveWriter::waveFile(bytesOf(samples))))
             return false;
     }
     for (int button = 1; button <= FacePainter::Count; ++button) {

@@ -1,5 +1,6 @@
 #include "laughsynth.h"
 
+#include "loudnessmeter.h"
 #include "random.h"
 #include "wavewriter.h"
 
@@ -237,10 +238,17 @@ std::vector<std::uint8_t> LaughSynth::samples() const
         clip[i] = y;
     }
 
+    // Levelled by loudness, not by peak: clips of one peak level sound louder or softer by how
+    // their energy is spread over time and frequency.
+    const double loudness = LoudnessMeter::integrated(clip, WaveWriter::SampleRate);
+    if (!std::isfinite(loudness))
+        return {};
+    const double gain = 128.0 * std::pow(10.0, (Loudness - loudness) / 20.0);
     double peak = 0;
     for (double v : clip)
-        peak = std::max(peak, std::abs(v));
-    const double gain = peak > 0 ? m_style.level * 127.0 / peak : 0.0;
+        peak = std::max(peak, std::abs(v) * gain);
+    if (peak > 126.0)
+        return {};
 
     Random room(m_style.seed ^ 0x5DEECE66Dull);
     std::vector<std::uint8_t> bytes(clip.size());

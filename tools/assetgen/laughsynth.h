@@ -37,14 +37,18 @@ struct LaughStyle
     double wheezePitch = 1900; // centre of the whistling resonance
 
     double brightness = 3.0;   // extra gain above about 1 kHz: an open, bright mouth
-    double level = 0.8;        // peak level relative to full scale
 };
 
 class LaughSynth
 {
 public:
+    // Every clip is levelled to this integrated loudness (EBU R 128), full scale being the
+    // 8-bit samples' 128 steps either side of silence.
+    static constexpr double Loudness = -19.0;
+
     explicit LaughSynth(const LaughStyle &style);
 
+    // The clip's 8-bit samples; empty if, at the loudness, its peaks would reach full scale.
     std::vector<std::uint8_t> samples() const;
 
 private:
