@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -58,15 +59,14 @@ int main(int argc, char *argv[])
     QTranslator translator;
     const bool translated = LanguageChoice::load(translator);
     PanelClaim claim;
-    const PlatformChoice::Platform platform =
-            Application::prepareEnvironment(&claim, translated ? &translator : nullptr);
+    Application::Prepared prepared = Application::prepareEnvironment(&claim, translated ? &translator : nullptr);
     if (claim.outcome() == PanelClaim::Outcome::HeldElsewhere) {
         // This program's panel runs on this display already and was asked to come to the front.
         // The start-up checks may still be at work on their thread, which ending here leaves alone.
         std::fflush(nullptr);
         std::_Exit(0);
     }
-    Application app(argc, argv, platform);
+    Application app(argc, argv, std::move(prepared));
     if (translated)
         QCoreApplication::installTranslator(&translator);
 

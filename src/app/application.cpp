@@ -5,6 +5,7 @@
 #include "displayend.h"
 #include "platformchoice.h"
 #include "sessionmanagergate.h"
+#include "standinbus.h"
 #include "hintstyle.h"
 #include "panelclaim.h"
 #include "silentabort.h"
@@ -90,7 +91,7 @@ QByteArray requestedPlatform()
 
 } // namespace
 
-PlatformChoice::Platform Application::prepareEnvironment(PanelClaim *claim, const QTranslator *translation)
+Application::Prepared Application::prepareEnvironment(PanelClaim *claim, const QTranslator *translation)
 {
     // libdbus aborts the program when a caller passes it what it should not. Qt 6.8 does so when
     // the session bus dies while Qt starts watching a name on it (it waits on a call that was
@@ -130,7 +131,7 @@ PlatformChoice::Platform Application::prepareEnvironment(PanelClaim *claim, cons
     }
 
     const bool managerAnswers = SessionManagerGate::environmentAnswers(deadline);
-    buses.apply();
+    std::shared_ptr<StandInBus> standInBus = buses.apply();
     if (!managerAnswers)
         SessionManagerGate::leaveSession(Budget);
     // The panel uses nothing of the desktop portal (no file dialogs, links or colour scheme: its
@@ -174,11 +175,11 @@ PlatformChoice::Platform Application::prepareEnvironment(PanelClaim *claim, cons
         break;
     }
     qInstallMessageHandler(startupMessageHandler);
-    return platform;
+    return {platform, std::move(standInBus)};
 }
 
-Application::Application(int &argc, char **argv, PlatformChoice::Platform platform)
-    : QApplication(argc, argv), m_platform(platform)
+Application::Application(int &argc, char **argv, Prepared prepared)
+    : QApplication(argc, argv), m_platform(prepared.platform), m_standInBus(std::move(prepared.standInBus))
 {
     // Who the program is, for Qt, the session manager and task bars: the desktop entry's name
     // matches the X11 class hint and the Wayland app id.
@@ -206,6 +207,13 @@ Application::Application(int &argc, char **argv, PlatformChoice::Platform platfo
         QDBusConnection::sessionBus();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
+}
+
+Application::~Application()
+{
+    // The start-up checks' thread may still hold it.
+    if (m_standInBus)
+        m_standInBus->stop();
 }
 
 void Application::setMainWindow(QWidget *window)

@@ -6,10 +6,12 @@
 #include <QPointer>
 
 #include <exception>
+#include <memory>
 
 class LayerPlacement;
 class PanelClaim;
 class QTranslator;
+class StandInBus;
 
 // The application object: title, icon, hint timing, and error reporting.
 class Application : public QApplication
@@ -17,17 +19,30 @@ class Application : public QApplication
     Q_OBJECT
 
 public:
+    // What the environment was prepared for: the platform chosen and, if one was handed to Qt,
+    // the stand-in session bus, to be kept for the run.
+    struct Prepared
+    {
+        Prepared(PlatformChoice::Platform platform = PlatformChoice::Platform::X11,
+                 std::shared_ptr<StandInBus> standInBus = {})
+            : platform(platform), standInBus(std::move(standInBus))
+        {
+        }
+        PlatformChoice::Platform platform;
+        std::shared_ptr<StandInBus> standInBus; // Qt's session bus while the desktop's is asked
+    };
+
     // Call before constructing the application: sets up the environment the panel needs (a
     // layer surface where the Wayland compositor offers one, else X11, through XWayland on
     // Wayland; none of Qt's scaling), and until the application object stands, reports a fatal
     // platform error (no X11 display, no platform plugin) as a start-up error instead of
     // aborting, in the translation given. Given a claim, claims the panel of this program on its
-    // display; if another start holds it, leaves the rest undone. Returns the platform chosen,
-    // for the application object.
-    static PlatformChoice::Platform prepareEnvironment(PanelClaim *claim = nullptr,
-                                                       const QTranslator *translation = nullptr);
+    // display; if another start holds it, leaves the rest undone. Returns what it prepared, for
+    // the application object.
+    static Prepared prepareEnvironment(PanelClaim *claim = nullptr, const QTranslator *translation = nullptr);
 
-    Application(int &argc, char **argv, PlatformChoice::Platform platform = PlatformChoice::Platform::X11);
+    Application(int &argc, char **argv, Prepared prepared = {});
+    ~Application() override;
 
     // The window an error box belongs to; it takes the application's title and, on a layer
     // surface, its place; the program's icon follows its first paint. Call before the window is
@@ -60,6 +75,7 @@ private:
     void keepAboveWindows(QWindow *window, bool above);
 
     PlatformChoice::Platform m_platform;
+    std::shared_ptr<StandInBus> m_standInBus;
     QPointer<QWidget> m_mainWindow;
     LayerPlacement *m_layerPlacement = nullptr; // a child of the main window
 };

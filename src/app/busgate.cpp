@@ -2,6 +2,7 @@
 
 #include "dbuspeer.h"
 #include "rootwindowbus.h"
+#include "standinbus.h"
 
 #include <QLibraryInfo>
 #include <QVersionNumber>
@@ -28,6 +29,10 @@ const std::string Properties = "org.freedesktop.DBus.Properties";
 const std::string Status = "org.a11y.Status";
 const std::string Registry = "org.a11y.atspi.Registry";
 constexpr const char *AlwaysOn = "QT_LINUX_ACCESSIBILITY_ALWAYS_ON";
+// What a step asks, as the line saying that it did not answer names it.
+constexpr const char *SessionStep = "the session bus";
+constexpr const char *LauncherStep = "the accessibility bus launcher";
+constexpr const char *AccessibilityStep = "the accessibility bus";
 
 bool isTrue(const DBusPeer::Reply &reply)
 {
@@ -84,10 +89,27 @@ std::string BusGate::sessionAddressFromEnvironment()
     return "unix:path=" + escaped(path);
 }
 
-BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point deadline)
+BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point deadline, const Progress &progress)
 {
     Verdict verdict;
+    const auto asking = [&](const char *what) {
+        if (progress.asking)
+            progress.asking(what);
+    };
+    const auto givenUp = [&](const char *next) {
+        if (progress.carryOn && !progress.carryOn()) {
+            verdict.reason = "no answer in time";
+            return true;
+        }
+        asking(next);
+        return false;
+    };
+    const auto standInSafe = [&] {
+        if (progress.standInSafe)
+            progress.standInSafe();
+    };
     if (!desktop.accessibilityAddress.empty()) {
+        asking(AccessibilityStep);
         // Given outright, it is the only accessibility bus the bridge uses; one that does not
         // answer is taken away, and the bridge looks where it would without it.
         if (std::string problem = checkAccessibilityBus(desktop.accessibilityAddress, deadline); problem.empty())
@@ -102,20 +124,52 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
             verdict.reason = "the session bus: no unix-socket address in \"" + desktop.sessionAddress + '"';
         return verdict;
     }
+    // On X11 the bridge also takes a bus named on the root window, whatever the launcher says,
+    // and connects to it at once. Read first (it starts nothing), so that whether a stand-in
+    // would be safe is known early.
+    std::string root;
+    if (!given) {
+        asking("the X display");
+        root = desktop.rootWindowAddress ? desktop.rootWindowAddress(deadline) : std::string();
+        if (root.empty())
+            standInSafe();
+    }
     DBusPeer bus;
+    if (givenUp(SessionStep))
+        return verdict;
     if (!bus.open(session, deadline)) {
         verdict.reason = "the session bus: " + bus.errorString();
         return verdict;
     }
     bool switchOn = false;
     if (!given) {
+        // The root window's bus answers and so does its registry, where the bridge takes it. A
+        // bridge that follows the switch takes it whatever the switch: asked now, which starts
+        // nothing that bridge would not. One that reads the switch once takes it only on, and
+        // is never handed a stand-in beside it: taking that bus switches it on while it is being
+        // made, unheard, and a launcher announced later then changes nothing.
+        bool rootChecked = false;
+        const auto checkRoot = [&] {
+            if (std::string problem = checkAccessibilityBus(root, deadline); !problem.empty()) {
+                verdict.reason = std::move(problem);
+                return false;
+            }
+            rootChecked = true;
+            if (!desktop.bridgeReadsSwitchOnce)
+                standInSafe();
+            return true;
+        };
+        if (!root.empty() && !desktop.bridgeReadsSwitchOnce && (givenUp(AccessibilityStep) || !checkRoot()))
+            return verdict;
+
         // Whether a launcher runs and has accessibility switched on; only then its bus.
+        if (givenUp(SessionStep))
+            return verdict;
         const DBusPeer::Reply launcher = bus.call(BusName, BusPath, BusName, "NameHasOwner", {Launcher}, deadline);
         if (!launcher.ok) {
             verdict.reason = "the session bus: " + launcher.error;
             return verdict;
         }
-        std::string checked;
         if (isTrue(launcher)) {
             // As the bridge reads it: the variable, else the screen reader's switch, else the
             // desktop's.
@@ -123,6 +177,8 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
             for (const char *property : {"ScreenReaderEnabled", "IsEnabled"}) {
                 if (enabled)
                     break;
+                if (givenUp(LauncherStep))
+                    return verdict;
                 const DBusPeer::Reply state =
                     bus.call(Launcher, LauncherPath, Properties, "Get", {Status, property}, deadline);
                 if (!state.ok) {
@@ -132,16 +188,25 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
                 enabled = isTrue(state);
             }
             if (enabled) {
+                if (!root.empty() && !rootChecked && (givenUp(AccessibilityStep) || !checkRoot()))
+                    return verdict;
+                if (givenUp(LauncherStep))
+                    return verdict;
                 const DBusPeer::Reply address = bus.call(Launcher, LauncherPath, Launcher, "GetAddress", {}, deadline);
-                if (stringOf(address).empty()) {
+                const std::string named = stringOf(address);
+                if (named.empty()) {
                     verdict.reason = "the accessibility bus launcher: " + (address.ok ? "no address" : address.error);
                     return verdict;
                 }
-                if (std::string problem = checkAccessibilityBus(stringOf(address), deadline); !problem.empty()) {
-                    verdict.reason = std::move(problem);
-                    return verdict;
+                if (!(rootChecked && named == root)) {
+                    if (givenUp(AccessibilityStep))
+                        return verdict;
+                    if (std::string problem = checkAccessibilityBus(named, deadline); !problem.empty()) {
+                        verdict.reason = std::move(problem);
+                        return verdict;
+                    }
                 }
-                checked = stringOf(address);
+                verdict.launcherBus = named;
                 switchOn = desktop.bridgeReadsSwitchOnce;
             } else if (desktop.bridgeReadsSwitchOnce) {
                 // A bridge that reads the switch only once and finds it off stays off for the
@@ -150,14 +215,9 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
                 return verdict;
             }
         }
-        // On X11 the bridge also takes a bus named on the root window, whatever the launcher says.
-        const std::string root = desktop.rootWindowAddress ? desktop.rootWindowAddress(deadline) : std::string();
-        if (!root.empty() && root != checked) {
-            if (std::string problem = checkAccessibilityBus(root, deadline); !problem.empty()) {
-                verdict.reason = std::move(problem);
-                return verdict;
-            }
-        }
+        if (!root.empty() && !rootChecked && root != verdict.launcherBus
+            && (givenUp(AccessibilityStep) || !checkRoot()))
+            return verdict;
     }
     verdict.sessionAddress = session;
     verdict.switchOn = switchOn;
@@ -170,6 +230,11 @@ struct BusGate::Check
     std::condition_variable done;
     bool finished = false;
     Verdict verdict;
+    bool standInSafe = false;
+    bool givenUp = false;
+    const char *asking = nullptr; // what the checks wait for
+    // Handed to Qt in the desktop's bus's place while the checks carry on.
+    std::shared_ptr<StandInBus> standIn;
 };
 
 BusGate::BusGate(Clock::time_point deadline)
@@ -189,14 +254,42 @@ BusGate::BusGate(Clock::time_point deadline)
 
     // On a thread of its own, so that a bus that takes the connection and never answers, or one
     // whose connect() itself blocks, holds no one past the deadline: a check still running then
-    // is left to finish alone.
+    // is left to finish alone, within the allowance if a stand-in waits for it, else at the next
+    // step it would take.
     const bool nothingToAsk = desktop.sessionAddress.empty() && desktop.accessibilityAddress.empty();
-    const auto run = [check = m_check, desktop = std::move(desktop), deadline] {
-        Verdict verdict = examine(desktop, deadline);
-        const std::lock_guard lock(check->mutex);
-        check->verdict = std::move(verdict);
-        check->finished = true;
-        check->done.notify_all();
+    const auto run = [check = m_check, desktop = std::move(desktop), late = deadline + SlowBusAllowance,
+                      start = m_start] {
+        Progress progress;
+        progress.standInSafe = [&check] {
+            const std::lock_guard lock(check->mutex);
+            check->standInSafe = true;
+        };
+        progress.asking = [&check](const char *what) {
+            const std::lock_guard lock(check->mutex);
+            check->asking = what;
+        };
+        progress.carryOn = [&check] {
+            const std::lock_guard lock(check->mutex);
+            return !check->givenUp;
+        };
+        Verdict verdict = examine(desktop, late, progress);
+        std::shared_ptr<StandInBus> standIn;
+        {
+            const std::lock_guard lock(check->mutex);
+            check->verdict = verdict;
+            check->finished = true;
+            standIn = check->standIn;
+            check->done.notify_all();
+        }
+        if (!standIn)
+            return;
+        if (!verdict.launcherBus.empty() && verdict.reason.empty()) {
+            standIn->announceLauncher(verdict.launcherBus);
+        } else if (!verdict.reason.empty()) {
+            const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(late - start).count();
+            std::fprintf(stderr, "Accessibility is off: %s (within %lld ms)\n", verdict.reason.c_str(),
+                         static_cast<long long>(took));
+        }
     };
     if (nothingToAsk) {
         run();
@@ -211,17 +304,35 @@ BusGate::BusGate(Clock::time_point deadline)
 
 BusGate::~BusGate() = default;
 
-void BusGate::apply()
+std::shared_ptr<StandInBus> BusGate::apply()
 {
     Verdict verdict;
+    std::shared_ptr<StandInBus> standIn;
     {
         std::unique_lock lock(m_check->mutex);
         // A moment past the deadline for the check to hand over what it found at the deadline.
         if (m_check->done.wait_until(lock, m_deadline + std::chrono::milliseconds(10),
-                                     [this] { return m_check->finished; }))
+                                     [this] { return m_check->finished; })) {
             verdict = m_check->verdict;
-        else
-            verdict.reason = "no answer in time";
+        } else {
+            if (m_check->standInSafe) {
+                standIn = std::make_shared<StandInBus>();
+                if (standIn->start())
+                    m_check->standIn = standIn;
+                else
+                    standIn.reset();
+            }
+            if (!standIn) {
+                m_check->givenUp = true;
+                verdict.reason = std::string(m_check->asking ? m_check->asking : SessionStep) + ": no answer in time";
+            }
+        }
+    }
+    if (standIn) {
+        // The accessibility switch and bus are for the stand-in to give, later.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", standIn->address().c_str(), 1);
+        ::unsetenv("AT_SPI_BUS_ADDRESS");
+        return standIn;
     }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", verdict.sessionAddress.empty() ? NoBus : verdict.sessionAddress.c_str(), 1);
     if (verdict.accessibilityAddress.empty())
@@ -234,4 +345,5 @@ void BusGate::apply()
         std::fprintf(stderr, "Accessibility is off: %s (within %lld ms)\n", verdict.reason.c_str(),
                      static_cast<long long>(budget));
     }
+    return nullptr;
 }

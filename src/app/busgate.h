@@ -14,7 +14,11 @@
 // its order and nothing more (a bus or registry the bridge would not start is not started here),
 // each step by one deadline. Qt gets the session bus only if they answered in time and its bridge
 // has a use for it, and otherwise an address that fails at once (so nothing autolaunches a bus
-// either).
+// either). A bus that has refused nothing by then but is still being asked is given more time:
+// Qt gets a stand-in bus meanwhile, which brings the bridge to the accessibility bus once the
+// checks find it.
+class StandInBus;
+
 class BusGate
 {
 public:
@@ -41,24 +45,49 @@ public:
         // The bridge may take the switch as on: it has just been read so, and would be read only
         // this once.
         bool switchOn = false;
+        // The launcher's accessibility bus, where the switch is on and the bus and its registry
+        // answered.
+        std::string launcherBus;
+    };
+
+    // Told how the checks go, from their thread.
+    struct Progress
+    {
+        // Once the root window has been read and names no bus, or one that answered: the bridge,
+        // which connects to that bus as soon as it has a session bus, could be handed a stand-in.
+        std::function<void()> standInSafe;
+        // Asked before each further step; false ends the checks there.
+        std::function<bool()> carryOn;
+        // Told what each step asks ("the session bus", ...), a text that outlives the checks.
+        std::function<void(const char *)> asking;
     };
 
     // Asks the buses as Qt's bridge would; returns by the deadline.
-    static Verdict examine(const Desktop &desktop, Clock::time_point deadline);
+    static Verdict examine(const Desktop &desktop, Clock::time_point deadline, const Progress &progress = {});
 
     // The session bus address as libdbus finds it before it falls back to autolaunching: the
     // variable, else the per-user bus in the runtime directory; empty if there is neither.
     static std::string sessionAddressFromEnvironment();
 
-    // Starts examining this process's desktop beside the caller, to be done by the deadline.
+    // How long after the deadline a bus that is slow, not refusing, may still answer. A busy
+    // log-in delays answers by hundreds of milliseconds, and a launcher starting the
+    // accessibility bus and its registry takes a second or so more; beyond this, what has not
+    // answered is taken as broken, and said so while the start is still recent.
+    static constexpr std::chrono::seconds SlowBusAllowance{5};
+
+    // Starts examining this process's desktop beside the caller, to be done by the deadline (or,
+    // for a bus that is only slow, by the deadline and the allowance).
     explicit BusGate(Clock::time_point deadline);
     ~BusGate();
     BusGate(const BusGate &) = delete;
     BusGate &operator=(const BusGate &) = delete;
 
     // Waits for the verdict until the deadline at most and applies it to this process's
-    // environment; a check still running then counts as a bus that did not answer.
-    void apply();
+    // environment. A check still running then counts as a bus that did not answer, unless
+    // nothing has refused and the bridge can safely be handed a stand-in: the checks then carry
+    // on, and the stand-in returned (to be kept for the run) plays the launcher once they
+    // succeed; if they fail, the line saying so is printed then.
+    std::shared_ptr<StandInBus> apply();
 
     // Given to Qt instead of a session bus: an address of no transport, refused at once.
     static constexpr const char *NoBus = "disabled:";

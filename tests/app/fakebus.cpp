@@ -213,6 +213,10 @@ void FakeBus::serveConnection(int fd)
         dbus_message_unref(reply);
         dbus_message_unref(call);
 
+        if (m_state.launcherDelayMs > 0 && (member.rfind("Get", 0) == 0)) {
+            pollfd stop{m_stop[0], POLLIN, 0};
+            ::poll(&stop, 1, m_state.launcherDelayMs);
+        }
         if (m_behaviour == DiesMidReply)
             return void(sendAll(fd, bytes.data(), bytes.size() / 2));
         if (!sendAll(fd, bytes.data(), bytes.size()))

@@ -21,6 +21,7 @@ public:
         bool screenReader = false; // org.a11y.Status.ScreenReaderEnabled
         bool enabled = false;      // org.a11y.Status.IsEnabled
         std::string accessibilityAddress; // the launcher's GetAddress
+        int launcherDelayMs = 0;          // how late the launcher answers (Get, GetAddress)
     };
 
     explicit FakeBus(Behaviour behaviour);

@@ -1,7 +1,9 @@
 #include "application.h"
 #include "busgate.h"
 #include "fakebus.h"
+#include "dbuspeer.h"
 #include "rootwindowbus.h"
+#include "standinbus.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -28,7 +30,11 @@ private slots:
     void asksWhatTheBridgeAsks();
     void onlyUnixAddressesAreUsed_data();
     void onlyUnixAddressesAreUsed();
+    void standInOnlyWhereTheBridgeWaitsOnNothing_data();
+    void standInOnlyWhereTheBridgeWaitsOnNothing();
     void gateAppliesByItsDeadline();
+    void standInPlaysTheSlowLauncher_data();
+    void standInPlaysTheSlowLauncher();
     void gateHandsOverTheSwitch();
     void oneDeadlineForBusAndSessionManager();
     void rootWindowNamesTheBus();
@@ -173,9 +179,9 @@ void TestBusGate::asksWhatTheBridgeAsks()
     for (const std::string &member : session.asked())
         sessionAsked << QString::fromStdString(member);
     QCOMPARE(sessionAsked, asked);
-    // The root window is read where the bridge reads it: whenever it uses the session bus for
-    // accessibility.
-    QCOMPARE(rootWindowRead, !givenOutright && sessionBusHanded);
+    // The root window is read wherever the bridge could take a bus from it, first, so that
+    // whether Qt could be handed a stand-in is known early.
+    QCOMPARE(rootWindowRead, !givenOutright);
 
     QStringList accessibilityAsked;
     for (const std::string &member : accessibility.asked())
@@ -213,24 +219,153 @@ void TestBusGate::onlyUnixAddressesAreUsed()
     QCOMPARE(verdict.reason.empty(), handedOver);
 }
 
+// Whether the checks tell that Qt could be handed a stand-in: only once the root window has been
+// read and names no bus, or names one that answered (the bridge connects to it at once). A bridge
+// that reads the switch once would never come up on a launcher announced after it took that bus.
+void TestBusGate::standInOnlyWhereTheBridgeWaitsOnNothing_data()
+{
+    QTest::addColumn<int>("root"); // 0 none, 1 a bus that answers, 2 a silent one
+    QTest::addColumn<bool>("readsSwitchOnce");
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<QStringList>("askedBefore"); // of the session bus when told
+    for (bool once : {false, true}) {
+        const char *suffix = once ? ", switch read once" : "";
+        QTest::addRow("no bus on the root window%s", suffix) << 0 << once << true << QStringList{};
+        QTest::addRow("an answering bus there%s", suffix)
+            << 1 << once << !once << (once ? QStringList() : QStringList{"Hello"});
+        QTest::addRow("a silent bus there%s", suffix) << 2 << once << false << QStringList();
+    }
+}
+
+void TestBusGate::standInOnlyWhereTheBridgeWaitsOnNothing()
+{
+    QFETCH(int, root);
+    QFETCH(bool, readsSwitchOnce);
+    QFETCH(bool, told);
+    QFETCH(QStringList, askedBefore);
+
+    FakeBus accessibility(FakeBus::Answers);
+    FakeBus silent(FakeBus::AcceptsSilently);
+    FakeBus session(FakeBus::Answers, {true, true, false, accessibility.address()});
+    const std::string rootBus = root == 1 ? accessibility.address() : root == 2 ? silent.address() : std::string();
+    BusGate::Desktop desktop{session.address(), {}, [&](BusGate::Clock::time_point) { return rootBus; },
+                             readsSwitchOnce, false};
+    bool wasTold = false;
+    QStringList asked;
+    BusGate::Progress progress;
+    progress.standInSafe = [&] {
+        if (wasTold)
+            return;
+        wasTold = true;
+        for (const std::string &member : session.asked())
+            asked << QString::fromStdString(member);
+    };
+    const BusGate::Verdict verdict = BusGate::examine(desktop, BusGate::Clock::now() + Budget, progress);
+    QCOMPARE(wasTold, told);
+    QCOMPARE(asked, askedBefore);
+    QCOMPARE(verdict.reason.empty(), root != 2);
+}
+
 // The gate as the program uses it: asked on a thread of its own, applied to the environment by
-// the deadline, against a session bus that takes the connection and never answers.
+// the deadline. A session bus that takes the connection and says nothing may be only slow: Qt
+// gets the stand-in meanwhile, which has no launcher. One that refuses is withheld.
 void TestBusGate::gateAppliesByItsDeadline()
 {
-    FakeBus session(FakeBus::AcceptsSilently);
+    for (FakeBus::Behaviour behaviour : {FakeBus::AcceptsSilently, FakeBus::AnswersGarbage}) {
+        FakeBus session(behaviour);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(session.address()));
+        qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/glimo-test-bus");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+        QElapsedTimer clock;
+        clock.start();
+        BusGate gate(BusGate::Clock::now() + Budget);
+        const std::shared_ptr<StandInBus> standIn = gate.apply();
+        const qint64 took = clock.elapsed();
+
+        QVERIFY2(!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS"), "a bus that did not answer was handed to Qt");
+        QVERIFY2(took <= longestMs(), qPrintable(QStringLiteral("took %1 ms").arg(took)));
+        if (behaviour == FakeBus::AnswersGarbage) {
+            QVERIFY(!standIn);
+            QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(BusGate::NoBus));
+            continue;
+        }
+        QVERIFY(standIn);
+        QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray::fromStdString(standIn->address()));
+        DBusPeer peer;
+        QVERIFY2(peer.open(standIn->address(), BusGate::Clock::now() + 1s), peer.errorString().c_str());
+        const DBusPeer::Reply launcher = peer.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "NameHasOwner", {"org.a11y.Bus"},
+                                                  BusGate::Clock::now() + 1s);
+        QVERIFY(launcher.ok && launcher.value == DBusPeer::Value(false));
+        const DBusPeer::Reply other =
+            peer.call("org.example.Other", "/", "org.example.Other", "Do", {}, BusGate::Clock::now() + 1s);
+        QCOMPARE(other.error, std::string("org.freedesktop.DBus.Error.ServiceUnknown"));
+    }
+}
+
+// A launcher that answers late: the checks carry on beside Qt, and the stand-in announces the
+// launcher once they have found its switch on and its bus answering, and never if it is off.
+void TestBusGate::standInPlaysTheSlowLauncher_data()
+{
+    QTest::addColumn<bool>("switchedOn");
+    QTest::newRow("accessibility on") << true;
+    QTest::newRow("accessibility off") << false;
+}
+
+void TestBusGate::standInPlaysTheSlowLauncher()
+{
+    QFETCH(bool, switchedOn);
+
+    constexpr int LateMs = 400;
+    FakeBus accessibility(FakeBus::Answers);
+    FakeBus session(FakeBus::Answers, {true, switchedOn, false, accessibility.address(), LateMs});
     qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(session.address()));
-    qputenv("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/glimo-test-bus");
+    qunsetenv("AT_SPI_BUS_ADDRESS");
+    qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
+    BusGate gate(BusGate::Clock::now() + Budget);
+    const std::shared_ptr<StandInBus> standIn = gate.apply();
+    QVERIFY(standIn);
+    QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray::fromStdString(standIn->address()));
+
+    DBusPeer peer;
+    QVERIFY2(peer.open(standIn->address(), BusGate::Clock::now() + 1s), peer.errorString().c_str());
+    const auto ask = [&peer](const char *destination, const char *path, const char *interface, const char *member,
+                             const std::vector<std::string> &arguments) {
+        return peer.call(destination, path, interface, member, arguments, BusGate::Clock::now() + 1s);
+    };
+    const auto launcherThere = [&] {
+        return ask("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                   {"org.a11y.Bus"})
+            .value;
+    };
+    QCOMPARE(launcherThere(), DBusPeer::Value(false));
     QElapsedTimer clock;
     clock.start();
-    BusGate gate(BusGate::Clock::now() + Budget);
-    gate.apply();
-    const qint64 took = clock.elapsed();
-
-    QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(BusGate::NoBus));
-    QVERIFY2(!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS"), "a bus that did not answer was handed to Qt");
-    QVERIFY2(took <= longestMs(), qPrintable(QStringLiteral("took %1 ms").arg(took)));
+    // Two late answers (the switch, then the bus), and a margin for the machine.
+    while (launcherThere() != DBusPeer::Value(true) && clock.elapsed() < 2 * LateMs + TestTime::ms(1000))
+        QTest::qWait(10);
+    QStringList accessibilityAsked;
+    for (const std::string &member : accessibility.asked())
+        accessibilityAsked << QString::fromStdString(member);
+    const DBusPeer::Reply address = ask("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", {});
+    if (!switchedOn) {
+        QCOMPARE(launcherThere(), DBusPeer::Value(false));
+        QVERIFY2(accessibilityAsked.isEmpty(), "the accessibility bus was asked while accessibility is off");
+        QCOMPARE(address.error, std::string("org.freedesktop.DBus.Error.ServiceUnknown"));
+        return;
+    }
+    QCOMPARE(launcherThere(), DBusPeer::Value(true));
+    qInfo("the launcher announced after %lld ms", clock.elapsed());
+    QCOMPARE(accessibilityAsked, (QStringList{"Hello", "Ping"}));
+    QCOMPARE(address.value, DBusPeer::Value(accessibility.address()));
+    for (const char *property : {"ScreenReaderEnabled", "IsEnabled"}) {
+        const DBusPeer::Reply on = ask("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+                                       {"org.a11y.Status", property});
+        QVERIFY2(on.ok && on.value == DBusPeer::Value(true), property);
+    }
 }
 
 // Where the bridge reads the launcher's switch only once, the switch the gate found on is handed
@@ -270,7 +405,8 @@ void TestBusGate::oneDeadlineForBusAndSessionManager()
     const qint64 took = clock.elapsed();
     qInstallMessageHandler(nullptr);
 
-    QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(BusGate::NoBus));
+    // The silent bus may be only slow: Qt is handed the stand-in instead.
+    QVERIFY(qgetenv("DBUS_SESSION_BUS_ADDRESS").startsWith("unix:abstract="));
     QVERIFY2(!qEnvironmentVariableIsSet("SESSION_MANAGER"), "a session manager that never answered was kept");
     QVERIFY2(took <= 100 + 50 * qint64(TestTime::scale()), qPrintable(QStringLiteral("took %1 ms").arg(took)));
 }

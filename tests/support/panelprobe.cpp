@@ -12,8 +12,7 @@
 
 int main(int argc, char *argv[])
 {
-    Application::prepareEnvironment();
-    Application app(argc, argv);
+    Application app(argc, argv, Application::prepareEnvironment());
     Panel panel;
     panel.show();
     QCoreApplication::processEvents();

@@ -7,9 +7,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QVersionNumber>
 #include <QtTest>
 
 #include <csignal>
+#include <thread>
+
+using namespace Qt::StringLiterals;
 
 // The panel whatever state the desktop's buses are in, at its start or later: it shows in the
 // usual time, its UI thread keeps answering, a face click is heard and the exit button ends it
@@ -28,8 +33,12 @@ private slots:
     void initTestCase();
     void panelKeepsWorking_data();
     void panelKeepsWorking();
+    void slowLauncherStillReadAloud_data();
+    void slowLauncherStillReadAloud();
 
 private:
+    // The names of the panel's push buttons in the tree, once there are six (within the timeout).
+    static QStringList namedButtons(const AccessibleObject &application, int timeoutMs);
     // The longest the panel's UI thread takes to answer pings over the given time.
     int slowestPing(xcb_window_t window, int durationMs, QString *error);
     static QStringList childrenOf(qint64 pid);
@@ -71,6 +80,24 @@ QStringList TestPanelBuses::childrenOf(qint64 pid)
     }
     children.sort();
     return children;
+}
+
+QStringList TestPanelBuses::namedButtons(const AccessibleObject &application, int timeoutMs)
+{
+    QStringList buttons;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        buttons.clear();
+        for (const AccessibleObject &control : application.descendants()) {
+            if (control.roleName() == QLatin1String("push button") && !control.name().isEmpty())
+                buttons << control.name();
+        }
+        if (buttons.size() == 6)
+            break;
+        QTest::qWait(20);
+    } while (clock.elapsed() < timeoutMs);
+    return buttons;
 }
 
 int TestPanelBuses::slowestPing(xcb_window_t window, int durationMs, QString *error)
@@ -194,17 +221,8 @@ void TestPanelBuses::panelKeepsWorking()
         // reader switched on after it started, with its six named buttons.
         const AccessibleObject application = accessibility.application(panel.process().processId(), TestTime::ms(5000));
         QVERIFY2(!application.isNull(), "the panel did not appear to the screen reader switched on after its start");
-        QStringList buttons;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                buttons.clear();
-                for (const AccessibleObject &control : application.descendants()) {
-                    if (control.roleName() == QLatin1String("push button") && !control.name().isEmpty())
-                        buttons << control.name();
-                }
-                return buttons.size() == 6;
-            }(),
-            TestTime::ms(5000));
+        const QStringList buttons = namedButtons(application, TestTime::ms(5000));
+        QCOMPARE(buttons.size(), 6);
         qInfo().noquote() << "found by the screen reader switched on later:" << buttons.join(QStringLiteral(", "));
 #else
         qInfo("Qt %s's bridge reads the launcher's state once, at start; the panel stays out of the tree",
@@ -253,6 +271,98 @@ void TestPanelBuses::panelKeepsWorking()
         QVERIFY2(!QFileInfo::exists(home.filePath(QStringLiteral(".dbus"))),
                  "a session bus was autolaunched (~/.dbus exists)");
     }
+}
+
+Q_DECLARE_METATYPE(AccessibilityBus::Accessibility)
+
+void TestPanelBuses::slowLauncherStillReadAloud_data()
+{
+    QTest::addColumn<AccessibilityBus::Accessibility>("accessibility");
+    QTest::addColumn<bool>("rootWindowNamesBus");
+    QTest::addColumn<int>("stoppedMs");
+    QTest::addColumn<bool>("readAloud");
+
+    // Qt 6.4's bridge takes a bus named on the root window as switched on before the launcher
+    // is heard, and never switches itself on afterwards: there the slow launcher costs the
+    // screen reader the panel for the run, as before.
+    const bool followsLauncher = QLibraryInfo::version() >= QVersionNumber(6, 5);
+    QTest::newRow("accessibility on, 400 ms") << AccessibilityBus::SwitchedOn << false << 400 << true;
+    QTest::newRow("accessibility on, 800 ms") << AccessibilityBus::SwitchedOn << false << 800 << true;
+    QTest::newRow("accessibility on, bus on the root window, 400 ms")
+        << AccessibilityBus::SwitchedOn << true << 400 << followsLauncher;
+    QTest::newRow("accessibility off, 400 ms") << AccessibilityBus::LauncherOnly << false << 400 << false;
+}
+
+// A launcher that answers only after some hundreds of milliseconds, as at a busy log-in: the
+// panel shows in its usual time, and the screen reader finds it once the launcher has answered;
+// with accessibility off, nothing is started.
+void TestPanelBuses::slowLauncherStillReadAloud()
+{
+    QFETCH(AccessibilityBus::Accessibility, accessibility);
+    QFETCH(bool, rootWindowNamesBus);
+    QFETCH(int, stoppedMs);
+    QFETCH(bool, readAloud);
+
+    Desktop &desktop = m_fixture.desktop();
+    AccessibilityBus buses;
+    QString error;
+    QVERIFY2(buses.start(desktop.session().environment(), &error, accessibility), qPrintable(error));
+    // The launcher leaves its bus on the root window (a bus of an earlier case may be left there
+    // too); without it, as under XWayland or before the launcher has started its bus.
+    if (!rootWindowNamesBus)
+        QVERIFY(desktop.session().run({QStringLiteral("xprop"), QStringLiteral("-root"), QStringLiteral("-remove"),
+                                       QStringLiteral("AT_SPI_BUS")}));
+    QProcessEnvironment environment = desktop.programEnvironment();
+    environment.insert(buses.clientEnvironment());
+    const auto services = [&buses] { return childrenOf(buses.sessionBus().pid()) + childrenOf(buses.launcherPid()); };
+    const QStringList servicesBefore = services();
+
+    QVERIFY2(SessionBus::signal(buses.launcherPid(), SIGSTOP), "no launcher runs");
+    QElapsedTimer clock;
+    clock.start();
+    // On a thread of its own: the tree is read with calls that wait.
+    std::thread resume([pid = buses.launcherPid(), stoppedMs] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(stoppedMs));
+        SessionBus::signal(pid, SIGCONT);
+    });
+    const auto joinResume = qScopeGuard([&resume] { resume.join(); });
+    PanelProcess panel(desktop.program(), environment);
+    QVERIFY2(panel.start(desktop.x(), &error), qPrintable(error));
+    qInfo("window shown after %lld ms, the launcher stopped for %d ms", clock.elapsed(), stoppedMs);
+
+    if (accessibility == AccessibilityBus::LauncherOnly) {
+        QTest::qWait(stoppedMs + TestTime::ms(500));
+        const QStringList servicesAfter = services();
+        QVERIFY2(servicesAfter == servicesBefore,
+                 qPrintable(QStringLiteral("under the session bus and its launcher, before the panel: %1; with it: %2")
+                                .arg(servicesBefore.join(QStringLiteral(", ")), servicesAfter.join(QStringLiteral(", ")))));
+    } else {
+        const AccessibleObject application = buses.application(panel.process().processId(), TestTime::ms(3000));
+        if (readAloud) {
+            QVERIFY2(!application.isNull(), qPrintable(u"the screen reader did not find the panel; it said: "_s
+                                                       + panel.standardError()));
+            const QStringList buttons = namedButtons(application, TestTime::ms(3000));
+            QVERIFY2(buttons.size() == 6, qPrintable(u"in the tree: "_s + buttons.join(u", ")));
+            qInfo("found by the screen reader after %lld ms", clock.elapsed());
+        } else {
+            QVERIFY2(application.isNull(), "the screen reader found the panel");
+        }
+    }
+    // A panel left unread says so.
+    const QString said = panel.standardError();
+    const bool saidOff = said.contains(QLatin1String("Accessibility is off"));
+    if (saidOff)
+        qInfo().noquote() << "the panel said:" << said.trimmed();
+    QVERIFY2(saidOff == (accessibility == AccessibilityBus::SwitchedOn && !readAloud),
+             qPrintable(u"the panel said: "_s + said));
+
+    QVERIFY(m_fixture.clickButton(6));
+    if (!panel.waitForExit(TestTime::ms(5000)))
+        QFAIL(qPrintable(QStringLiteral("still running 5 s after the exit button\n") + panel.diagnosis(desktop.x())));
+    QVERIFY2(panel.process().exitStatus() == QProcess::NormalExit && panel.process().exitCode() == 0,
+             qPrintable(QStringLiteral("exit code %1; errors:\n%2")
+                            .arg(panel.process().exitCode())
+                            .arg(panel.standardError())));
 }
 
 QTEST_GUILESS_MAIN(TestPanelBuses)
