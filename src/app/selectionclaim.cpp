@@ -70,7 +70,11 @@ SelectionClaim::Result SelectionClaim::claim(const std::string &program, Clock::
         const char *id = std::getenv("DESKTOP_STARTUP_ID");
         if (id && *id)
             sendStartupRemoval(id);
-        xcb_flush(m_connection);
+        // This start ends right after: the X server may close a connection whose far end is gone
+        // before it has read the last requests, so it is asked once more and its answer awaited.
+        const auto sync = xcb_get_input_focus(m_connection);
+        const Reply<xcb_get_input_focus_reply_t> synced(
+            XcbReply::by<xcb_get_input_focus_reply_t>(m_connection, sync.sequence, deadline), &std::free);
         return Result::Forwarded;
     }
 }
