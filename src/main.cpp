@@ -6,6 +6,7 @@
 #include "panelclaim.h"
 #include "panel.h"
 #include "soundplayer.h"
+#include "startupchecks.h"
 #include "terminationsignals.h"
 #include "windowmanagerwatch.h"
 
@@ -16,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -58,15 +58,16 @@ int main(int argc, char *argv[])
     // The desktop's language; the start-up error of a panel without a display speaks it too.
     QTranslator translator;
     const bool translated = LanguageChoice::load(translator);
+    StartupChecks checks;
     PanelClaim claim;
-    Application::Prepared prepared = Application::prepareEnvironment(&claim, translated ? &translator : nullptr);
+    claim.claim(checks.platform(), checks.deadline());
     if (claim.outcome() == PanelClaim::Outcome::HeldElsewhere) {
         // This program's panel runs on this display already and was asked to come to the front.
         // The start-up checks may still be at work on their thread, which ending here leaves alone.
         std::fflush(nullptr);
         std::_Exit(0);
     }
-    Application app(argc, argv, std::move(prepared));
+    Application app(argc, argv, checks.apply(), StartupErrorHandler(checks.platform(), translated ? &translator : nullptr));
     if (translated)
         QCoreApplication::installTranslator(&translator);
 

@@ -1,23 +1,18 @@
 #include "application.h"
 
 #include "apptext.h"
-#include "busgate.h"
+#include "buscheck.h"
 #include "displayend.h"
-#include "platformchoice.h"
-#include "sessionmanagergate.h"
 #include "standinbus.h"
 #include "hintstyle.h"
-#include "panelclaim.h"
 #include "silentabort.h"
 
 #include <QDBusConnection>
 #include <QDir>
 #include <QImageReader>
 #include <QMessageBox>
-#include <QStyle>
 #include <QScreen>
 #include <QToolTip>
-#include <QTranslator>
 #include <QWindow>
 
 #include <cstdio>
@@ -27,7 +22,6 @@
 #include <cxxabi.h>
 
 #ifdef GLIMO_LAYER_SHELL
-#include "compositorprobe.h"
 #include "layerplacement.h"
 #endif
 
@@ -42,144 +36,10 @@ QString errorKind(const std::exception &error)
     return kind;
 }
 
-QString &lastStartupWarning()
-{
-    static QString warning;
-    return warning;
-}
-
-// Set when the start-up is known to fail for want of an X11 display; reported in place of Qt's
-// own words.
-QString &knownStartupCause()
-{
-    static QString cause;
-    return cause;
-}
-
-// Until the application object stands, a fatal message from Qt (no display, no platform
-// plugin) would abort the program; it is reported as a start-up error instead, naming the
-// cause Qt warned of just before ("could not connect to display") where there was one.
-void startupMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    if (type != QtFatalMsg) {
-        if (type == QtWarningMsg)
-            lastStartupWarning() = message.trimmed();
-        qInstallMessageHandler(nullptr);
-        qt_message_output(type, context, message);
-        qInstallMessageHandler(startupMessageHandler);
-        return;
-    }
-    QString cause = knownStartupCause();
-    if (cause.isEmpty())
-        cause = lastStartupWarning();
-    if (cause.isEmpty())
-        cause = message.section(QLatin1Char('\n'), 0, 0).trimmed();
-    if (!cause.isEmpty())
-        cause[0] = cause[0].toUpper();
-    const QString text = AppText::startupErrorText(QStringLiteral("EPlatformError"), cause);
-    std::fprintf(stderr, "Application Error\n%s\n", qPrintable(text));
-    std::fflush(stderr);
-    std::_Exit(1);
-}
-
-// The platform Qt is asked for first: "wayland" in "wayland-egl:option;xcb".
-QByteArray requestedPlatform()
-{
-    const QByteArray first = qgetenv("QT_QPA_PLATFORM").split(';').constFirst();
-    return first.left(first.indexOf(':')).trimmed().toLower();
-}
-
 } // namespace
 
-Application::Prepared Application::prepareEnvironment(PanelClaim *claim, const QTranslator *translation)
-{
-    // libdbus aborts the program when a caller passes it what it should not. Qt 6.8 does so when
-    // the session bus dies while Qt starts watching a name on it (it waits on a call that was
-    // never sent). Told so, libdbus only warns, and Qt carries on without the bus. Set before any
-    // thread can read the environment.
-    if (qEnvironmentVariableIsEmpty("DBUS_FATAL_WARNINGS"))
-        qputenv("DBUS_FATAL_WARNINGS", "0");
-
-    // A healthy bus, session manager or compositor answers everything asked within a few
-    // milliseconds; one that has not answered in this time is treated as absent for this run,
-    // and the panel starts without it. All are asked by one deadline, the buses on a thread of
-    // their own beside the others.
-    constexpr std::chrono::milliseconds Budget(GLIMO_STARTUP_BUDGET_MS);
-    const auto deadline = std::chrono::steady_clock::now() + Budget;
-    BusGate buses(deadline);
-
-#ifdef GLIMO_LAYER_SHELL
-    constexpr bool layerShellBuilt = true;
-#else
-    constexpr bool layerShellBuilt = false;
-#endif
-    const QByteArray requested = requestedPlatform();
-    const bool x11Display = !qEnvironmentVariableIsEmpty("DISPLAY");
-    const PlatformChoice choice({requested, !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"),
-                                 !qEnvironmentVariableIsEmpty("WAYLAND_SOCKET"), x11Display, layerShellBuilt});
-    PlatformChoice::Compositor compositor;
-#ifdef GLIMO_LAYER_SHELL
-    if (choice.asksCompositor())
-        compositor = CompositorProbe::ask(CompositorProbe::environmentSocket(), deadline);
-#endif
-    const PlatformChoice::Platform platform = choice.choose(compositor);
-    // Beside the bus check; a second start goes no further.
-    if (claim) {
-        claim->claim(platform, deadline);
-        if (claim->outcome() == PanelClaim::Outcome::HeldElsewhere)
-            return platform;
-    }
-
-    const bool managerAnswers = SessionManagerGate::environmentAnswers(deadline);
-    std::shared_ptr<StandInBus> standInBus = buses.apply();
-    if (!managerAnswers)
-        SessionManagerGate::leaveSession(Budget);
-    // The panel uses nothing of the desktop portal (no file dialogs, links or colour scheme: its
-    // look is its own). Qt 6.8 would ask the portal for its version on the session bus at
-    // start-up and, if the program ends before the answer, leave that call's watcher behind.
-    qputenv("QT_NO_XDG_DESKTOP_PORTAL", "1");
-
-    // A display scaled by a whole factor shows the panel drawn at that many times the pixels, and
-    // no setting of Qt's own scaling may change that. On X11 Qt scales by the density's whole
-    // part and the layout adapts itself to what is left (the text density). A Wayland output's
-    // scale is taken as it is: told to round it, Qt would draw at the next whole scale and leave
-    // the compositor to shrink the panel, blurred.
-    for (const char *name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
-                             "QT_ENABLE_HIGHDPI_SCALING", "QT_SCALE_FACTOR_ROUNDING_POLICY",
-                             "QT_DPI_ADJUSTMENT_POLICY", "QT_USE_PHYSICAL_DPI"})
-        qunsetenv(name);
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(platform == PlatformChoice::Platform::LayerShell
-                                                             ? Qt::HighDpiScaleFactorRoundingPolicy::PassThrough
-                                                             : Qt::HighDpiScaleFactorRoundingPolicy::Floor);
-
-    switch (platform) {
-    case PlatformChoice::Platform::LayerShell:
-        // Should Qt's Wayland platform be missing, X11 as everywhere else.
-        if (!requested.startsWith("wayland"))
-            qputenv("QT_QPA_PLATFORM", x11Display ? "wayland;xcb" : "wayland");
-        break;
-    case PlatformChoice::Platform::X11:
-        // Without a display, xcb fails to connect and the start-up error gives this cause.
-        if (!x11Display) {
-            static constexpr char noDisplay[] = QT_TRANSLATE_NOOP(
-                "Application", "The panel needs an X11 display and DISPLAY is not set "
-                               "(on a Wayland desktop, XWayland provides one)");
-            knownStartupCause() = translation ? translation->translate("Application", noDisplay) : QString();
-            if (knownStartupCause().isEmpty())
-                knownStartupCause() = QString::fromLatin1(noDisplay);
-        }
-        if (requested != "xcb")
-            qputenv("QT_QPA_PLATFORM", "xcb");
-        break;
-    case PlatformChoice::Platform::AsRequested:
-        break;
-    }
-    qInstallMessageHandler(startupMessageHandler);
-    return {platform, std::move(standInBus)};
-}
-
-Application::Application(int &argc, char **argv, Prepared prepared)
-    : QApplication(argc, argv), m_platform(prepared.platform), m_standInBus(std::move(prepared.standInBus))
+Application::Application(int &argc, char **argv, StartupChecks::Findings found, const StartupErrorHandler &)
+    : QApplication(argc, argv), m_platform(found.platform), m_standInBus(std::move(found.standInBus))
 {
     // Who the program is, for Qt, the session manager and task bars: the desktop entry's name
     // matches the X11 class hint and the Wayland app id.
@@ -192,10 +52,6 @@ Application::Application(int &argc, char **argv, Prepared prepared)
     setStyle(new HintStyle);
     QToolTip::setFont(QApplication::font("QStatusBar"));
 
-    // The application stands: Qt's messages take their usual way again.
-    const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    if (previous != startupMessageHandler)
-        qInstallMessageHandler(previous);
     DisplayEnd::watch();
 
     // Qt holds back what arrives on its session-bus connection, its own notice that the bus
@@ -203,7 +59,7 @@ Application::Application(int &argc, char **argv, Prepared prepared)
     // accessibility bridge while the panel is being built would then wait for ever on a bus
     // that dies meanwhile. Connected here, with Qt's queued calls to deliver sent on, such a
     // call ends with an error instead.
-    if (qgetenv("DBUS_SESSION_BUS_ADDRESS") != BusGate::NoBus) {
+    if (qgetenv("DBUS_SESSION_BUS_ADDRESS") != BusCheck::NoBus) {
         QDBusConnection::sessionBus();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
@@ -226,7 +82,7 @@ void Application::setMainWindow(QWidget *window)
     // itself, so that the first paint does not wait for it.
     window->installEventFilter(this);
 #ifdef GLIMO_LAYER_SHELL
-    if (m_platform == PlatformChoice::Platform::LayerShell && platformName() == QLatin1String("wayland")) {
+    if (m_platform == PlatformCheck::Platform::LayerShell && platformName() == QLatin1String("wayland")) {
         const QScreen *screen = primaryScreen();
         m_layerPlacement = new LayerPlacement(window, window->pos() - (screen ? screen->geometry().topLeft() : QPoint()));
     }
@@ -252,22 +108,6 @@ void Application::keepAboveWindows(QWindow *window, bool above)
     window->setFlag(Qt::WindowStaysOnTopHint, above);
 }
 
-QIcon Application::mainIcon(const QString &folder)
-{
-    QIcon icon;
-    const QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.png")}, QDir::Files)) {
-        QImageReader reader(dir.filePath(name), "PNG");
-        reader.setAutoDetectImageFormat(false);
-        const QImage image = reader.read();
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
-    }
-    if (icon.isNull())
-        return QApplication::style()->standardIcon(QStyle::SP_TitleBarMenuButton);
-    return icon;
-}
-
 bool Application::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint && watched == m_mainWindow) {
@@ -279,8 +119,16 @@ bool Application::eventFilter(QObject *watched, QEvent *event)
 
 void Application::setIcon()
 {
-    if (windowIcon().isNull())
-        setWindowIcon(mainIcon());
+    if (!windowIcon().isNull())
+        return;
+    QIcon icon;
+    const QDir folder(QStringLiteral(":/icon"));
+    for (const QString &name : folder.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+        QImageReader reader(folder.filePath(name), "PNG");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
+    setWindowIcon(icon);
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)

@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <algorithm>
 #include <functional>
 #include <stdexcept>
 
@@ -23,7 +22,6 @@ private slots:
     void handlerErrorShowsBox();
     void silentAbortShowsNothing();
     void startupErrorText();
-    void mainIconFallsBack();
 };
 
 void TestApplication::titleRule_data()
@@ -135,15 +133,6 @@ void TestApplication::startupErrorText()
         "^Exception EOutOfResources in module tst_application at [0-9A-F]{8}\\.\nCannot create window\\.$");
     QVERIFY2(pattern.match(text).hasMatch(), qPrintable(text));
     QVERIFY(AppText::startupErrorText("E", "ends.").endsWith("\nends."));
-}
-
-void TestApplication::mainIconFallsBack()
-{
-    const QList<QSize> expected{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}};
-    QList<QSize> sizes = Application::mainIcon().availableSizes();
-    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
-    QCOMPARE(sizes, expected);
-    QVERIFY(!Application::mainIcon(":/missing").isNull());
 }
 
 int main(int argc, char *argv[])

@@ -12,7 +12,7 @@
 
 int main(int argc, char *argv[])
 {
-    Application app(argc, argv, Application::prepareEnvironment());
+    Application app(argc, argv, StartupChecks().apply());
     Panel panel;
     panel.show();
     QCoreApplication::processEvents();

@@ -159,8 +159,7 @@ int main(int argc, char *argv[])
         return 1;
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(file.fileName()));
-    Application::prepareEnvironment();
-    Application app(argc, argv);
+    Application app(argc, argv, StartupChecks().apply());
     TestPanelScaled test;
     return QTest::qExec(&test, argc, argv);
 }

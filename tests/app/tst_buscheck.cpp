@@ -1,9 +1,9 @@
-#include "application.h"
-#include "busgate.h"
+#include "buscheck.h"
 #include "fakebus.h"
 #include "dbuspeer.h"
 #include "rootwindowbus.h"
 #include "standinbus.h"
+#include "startupchecks.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 // The start-up check of the desktop's buses against fake buses: what it asks, in what order, what
 // it hands to Qt, and that it is done by its deadline whatever a bus does.
-class TestBusGate : public QObject
+class TestBusCheck : public QObject
 {
     Q_OBJECT
 
@@ -32,10 +32,10 @@ private slots:
     void onlyUnixAddressesAreUsed();
     void standInOnlyWhereTheBridgeWaitsOnNothing_data();
     void standInOnlyWhereTheBridgeWaitsOnNothing();
-    void gateAppliesByItsDeadline();
+    void checkAppliesByItsDeadline();
     void standInPlaysTheSlowLauncher_data();
     void standInPlaysTheSlowLauncher();
-    void gateHandsOverTheSwitch();
+    void checkHandsOverTheSwitch();
     void oneDeadlineForBusAndSessionManager();
     void rootWindowNamesTheBus();
 };
@@ -56,7 +56,7 @@ qint64 longestMs()
 Q_DECLARE_METATYPE(FakeBus::Behaviour)
 Q_DECLARE_METATYPE(FakeBus::State)
 
-void TestBusGate::misbehavingBusIsWithheldInTime_data()
+void TestBusCheck::misbehavingBusIsWithheldInTime_data()
 {
     QTest::addColumn<Where>("where");
     QTest::addColumn<FakeBus::Behaviour>("behaviour");
@@ -75,7 +75,7 @@ void TestBusGate::misbehavingBusIsWithheldInTime_data()
     }
 }
 
-void TestBusGate::misbehavingBusIsWithheldInTime()
+void TestBusCheck::misbehavingBusIsWithheldInTime()
 {
     QFETCH(Where, where);
     QFETCH(FakeBus::Behaviour, behaviour);
@@ -88,16 +88,16 @@ void TestBusGate::misbehavingBusIsWithheldInTime()
 
     QElapsedTimer clock;
     clock.start();
-    const BusGate::Verdict verdict = BusGate::examine({session.address(), {}, {}}, BusGate::Clock::now() + Budget);
+    const BusCheck::Findings found = BusCheck::examine({session.address(), {}, {}}, BusCheck::Clock::now() + Budget);
     const qint64 took = clock.elapsed();
 
-    QVERIFY2(verdict.sessionAddress.empty(), "the session bus was handed to Qt");
-    QVERIFY(verdict.accessibilityAddress.empty());
-    QVERIFY2(!verdict.reason.empty(), "no reason given");
-    QVERIFY2(took <= longestMs(), qPrintable(QStringLiteral("took %1 ms (%2)").arg(took).arg(verdict.reason.c_str())));
+    QVERIFY2(found.sessionAddress.empty(), "the session bus was handed to Qt");
+    QVERIFY(found.accessibilityAddress.empty());
+    QVERIFY2(!found.reason.empty(), "no reason given");
+    QVERIFY2(took <= longestMs(), qPrintable(QStringLiteral("took %1 ms (%2)").arg(took).arg(found.reason.c_str())));
 }
 
-void TestBusGate::asksWhatTheBridgeAsks_data()
+void TestBusCheck::asksWhatTheBridgeAsks_data()
 {
     QTest::addColumn<FakeBus::State>("state");
     QTest::addColumn<bool>("rootWindowNamesBus");
@@ -145,7 +145,7 @@ void TestBusGate::asksWhatTheBridgeAsks_data()
     }
 }
 
-void TestBusGate::asksWhatTheBridgeAsks()
+void TestBusCheck::asksWhatTheBridgeAsks()
 {
     QFETCH(FakeBus::State, state);
     QFETCH(bool, rootWindowNamesBus);
@@ -161,19 +161,19 @@ void TestBusGate::asksWhatTheBridgeAsks()
     state.accessibilityAddress = accessibility.address();
     FakeBus session(FakeBus::Answers, state);
     bool rootWindowRead = false;
-    BusGate::Desktop desktop{session.address(), givenOutright ? accessibility.address() : std::string(),
-                             [&](BusGate::Clock::time_point) {
+    BusCheck::Desktop desktop{session.address(), givenOutright ? accessibility.address() : std::string(),
+                             [&](BusCheck::Clock::time_point) {
                                  rootWindowRead = true;
                                  return rootWindowNamesBus ? accessibility.address() : std::string();
                              },
                              readsSwitchOnce, alwaysOn};
 
-    const BusGate::Verdict verdict = BusGate::examine(desktop, BusGate::Clock::now() + Budget);
-    QCOMPARE(QString::fromStdString(verdict.reason), QString());
+    const BusCheck::Findings found = BusCheck::examine(desktop, BusCheck::Clock::now() + Budget);
+    QCOMPARE(QString::fromStdString(found.reason), QString());
     // A bridge that reads the switch once and finds it off would never use the session bus again.
-    QCOMPARE(verdict.sessionAddress, sessionBusHanded ? session.address() : std::string());
+    QCOMPARE(found.sessionAddress, sessionBusHanded ? session.address() : std::string());
     // A bridge that reads the switch once is told it is on rather than read it again.
-    QCOMPARE(verdict.switchOn, switchHanded);
+    QCOMPARE(found.switchOn, switchHanded);
 
     QStringList sessionAsked;
     for (const std::string &member : session.asked())
@@ -191,10 +191,10 @@ void TestBusGate::asksWhatTheBridgeAsks()
     else
         QVERIFY2(accessibilityAsked.isEmpty(), "the accessibility bus was asked while accessibility is off");
     // Only a bus given outright stays given; Qt finds the others itself.
-    QCOMPARE(verdict.accessibilityAddress, givenOutright ? accessibility.address() : std::string());
+    QCOMPARE(found.accessibilityAddress, givenOutright ? accessibility.address() : std::string());
 }
 
-void TestBusGate::onlyUnixAddressesAreUsed_data()
+void TestBusCheck::onlyUnixAddressesAreUsed_data()
 {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QString>("suffix");
@@ -205,7 +205,7 @@ void TestBusGate::onlyUnixAddressesAreUsed_data()
     QTest::newRow("autolaunch before the bus") << QStringLiteral("autolaunch:;") << QString() << true;
 }
 
-void TestBusGate::onlyUnixAddressesAreUsed()
+void TestBusCheck::onlyUnixAddressesAreUsed()
 {
     QFETCH(QString, prefix);
     QFETCH(QString, suffix);
@@ -214,15 +214,15 @@ void TestBusGate::onlyUnixAddressesAreUsed()
     FakeBus session(FakeBus::Answers);
     const std::string address =
         prefix.toStdString() + (handedOver ? session.address() : std::string()) + suffix.toStdString();
-    const BusGate::Verdict verdict = BusGate::examine({address, {}, {}}, BusGate::Clock::now() + Budget);
-    QCOMPARE(verdict.sessionAddress, handedOver ? session.address() : std::string());
-    QCOMPARE(verdict.reason.empty(), handedOver);
+    const BusCheck::Findings found = BusCheck::examine({address, {}, {}}, BusCheck::Clock::now() + Budget);
+    QCOMPARE(found.sessionAddress, handedOver ? session.address() : std::string());
+    QCOMPARE(found.reason.empty(), handedOver);
 }
 
 // Whether the checks tell that Qt could be handed a stand-in: only once the root window has been
 // read and names no bus, or names one that answered (the bridge connects to it at once). A bridge
 // that reads the switch once would never come up on a launcher announced after it took that bus.
-void TestBusGate::standInOnlyWhereTheBridgeWaitsOnNothing_data()
+void TestBusCheck::standInOnlyWhereTheBridgeWaitsOnNothing_data()
 {
     QTest::addColumn<int>("root"); // 0 none, 1 a bus that answers, 2 a silent one
     QTest::addColumn<bool>("readsSwitchOnce");
@@ -237,7 +237,7 @@ void TestBusGate::standInOnlyWhereTheBridgeWaitsOnNothing_data()
     }
 }
 
-void TestBusGate::standInOnlyWhereTheBridgeWaitsOnNothing()
+void TestBusCheck::standInOnlyWhereTheBridgeWaitsOnNothing()
 {
     QFETCH(int, root);
     QFETCH(bool, readsSwitchOnce);
@@ -248,11 +248,11 @@ void TestBusGate::standInOnlyWhereTheBridgeWaitsOnNothing()
     FakeBus silent(FakeBus::AcceptsSilently);
     FakeBus session(FakeBus::Answers, {true, true, false, accessibility.address()});
     const std::string rootBus = root == 1 ? accessibility.address() : root == 2 ? silent.address() : std::string();
-    BusGate::Desktop desktop{session.address(), {}, [&](BusGate::Clock::time_point) { return rootBus; },
+    BusCheck::Desktop desktop{session.address(), {}, [&](BusCheck::Clock::time_point) { return rootBus; },
                              readsSwitchOnce, false};
     bool wasTold = false;
     QStringList asked;
-    BusGate::Progress progress;
+    BusCheck::Progress progress;
     progress.standInSafe = [&] {
         if (wasTold)
             return;
@@ -260,16 +260,16 @@ void TestBusGate::standInOnlyWhereTheBridgeWaitsOnNothing()
         for (const std::string &member : session.asked())
             asked << QString::fromStdString(member);
     };
-    const BusGate::Verdict verdict = BusGate::examine(desktop, BusGate::Clock::now() + Budget, progress);
+    const BusCheck::Findings found = BusCheck::examine(desktop, BusCheck::Clock::now() + Budget, progress);
     QCOMPARE(wasTold, told);
     QCOMPARE(asked, askedBefore);
-    QCOMPARE(verdict.reason.empty(), root != 2);
+    QCOMPARE(found.reason.empty(), root != 2);
 }
 
-// The gate as the program uses it: asked on a thread of its own, applied to the environment by
+// The check as the program uses it: asked on a thread of its own, applied to the environment by
 // the deadline. A session bus that takes the connection and says nothing may be only slow: Qt
 // gets the stand-in meanwhile, which has no launcher. One that refuses is withheld.
-void TestBusGate::gateAppliesByItsDeadline()
+void TestBusCheck::checkAppliesByItsDeadline()
 {
     for (FakeBus::Behaviour behaviour : {FakeBus::AcceptsSilently, FakeBus::AnswersGarbage}) {
         FakeBus session(behaviour);
@@ -279,41 +279,41 @@ void TestBusGate::gateAppliesByItsDeadline()
 
         QElapsedTimer clock;
         clock.start();
-        BusGate gate(BusGate::Clock::now() + Budget);
-        const std::shared_ptr<StandInBus> standIn = gate.apply();
+        BusCheck check(BusCheck::Clock::now() + Budget);
+        const std::shared_ptr<StandInBus> standIn = check.apply();
         const qint64 took = clock.elapsed();
 
         QVERIFY2(!qEnvironmentVariableIsSet("AT_SPI_BUS_ADDRESS"), "a bus that did not answer was handed to Qt");
         QVERIFY2(took <= longestMs(), qPrintable(QStringLiteral("took %1 ms").arg(took)));
         if (behaviour == FakeBus::AnswersGarbage) {
             QVERIFY(!standIn);
-            QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(BusGate::NoBus));
+            QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray(BusCheck::NoBus));
             continue;
         }
         QVERIFY(standIn);
         QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray::fromStdString(standIn->address()));
         DBusPeer peer;
-        QVERIFY2(peer.open(standIn->address(), BusGate::Clock::now() + 1s), peer.errorString().c_str());
+        QVERIFY2(peer.open(standIn->address(), BusCheck::Clock::now() + 1s), peer.errorString().c_str());
         const DBusPeer::Reply launcher = peer.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "NameHasOwner", {"org.a11y.Bus"},
-                                                  BusGate::Clock::now() + 1s);
+                                                  BusCheck::Clock::now() + 1s);
         QVERIFY(launcher.ok && launcher.value == DBusPeer::Value(false));
         const DBusPeer::Reply other =
-            peer.call("org.example.Other", "/", "org.example.Other", "Do", {}, BusGate::Clock::now() + 1s);
+            peer.call("org.example.Other", "/", "org.example.Other", "Do", {}, BusCheck::Clock::now() + 1s);
         QCOMPARE(other.error, std::string("org.freedesktop.DBus.Error.ServiceUnknown"));
     }
 }
 
 // A launcher that answers late: the checks carry on beside Qt, and the stand-in announces the
 // launcher once they have found its switch on and its bus answering, and never if it is off.
-void TestBusGate::standInPlaysTheSlowLauncher_data()
+void TestBusCheck::standInPlaysTheSlowLauncher_data()
 {
     QTest::addColumn<bool>("switchedOn");
     QTest::newRow("accessibility on") << true;
     QTest::newRow("accessibility off") << false;
 }
 
-void TestBusGate::standInPlaysTheSlowLauncher()
+void TestBusCheck::standInPlaysTheSlowLauncher()
 {
     QFETCH(bool, switchedOn);
 
@@ -325,16 +325,16 @@ void TestBusGate::standInPlaysTheSlowLauncher()
     qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    BusGate gate(BusGate::Clock::now() + Budget);
-    const std::shared_ptr<StandInBus> standIn = gate.apply();
+    BusCheck check(BusCheck::Clock::now() + Budget);
+    const std::shared_ptr<StandInBus> standIn = check.apply();
     QVERIFY(standIn);
     QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray::fromStdString(standIn->address()));
 
     DBusPeer peer;
-    QVERIFY2(peer.open(standIn->address(), BusGate::Clock::now() + 1s), peer.errorString().c_str());
+    QVERIFY2(peer.open(standIn->address(), BusCheck::Clock::now() + 1s), peer.errorString().c_str());
     const auto ask = [&peer](const char *destination, const char *path, const char *interface, const char *member,
                              const std::vector<std::string> &arguments) {
-        return peer.call(destination, path, interface, member, arguments, BusGate::Clock::now() + 1s);
+        return peer.call(destination, path, interface, member, arguments, BusCheck::Clock::now() + 1s);
     };
     const auto launcherThere = [&] {
         return ask("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
@@ -368,9 +368,9 @@ void TestBusGate::standInPlaysTheSlowLauncher()
     }
 }
 
-// Where the bridge reads the launcher's switch only once, the switch the gate found on is handed
+// Where the bridge reads the launcher's switch only once, the switch the check found on is handed
 // to it; a bridge that follows the switch is left to read it itself.
-void TestBusGate::gateHandsOverTheSwitch()
+void TestBusCheck::checkHandsOverTheSwitch()
 {
     FakeBus accessibility(FakeBus::Answers);
     FakeBus session(FakeBus::Answers, {true, false, true, accessibility.address()});
@@ -379,8 +379,8 @@ void TestBusGate::gateHandsOverTheSwitch()
     qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
     qputenv("QT_QPA_PLATFORM", "offscreen");
 
-    BusGate gate(BusGate::Clock::now() + Budget);
-    gate.apply();
+    BusCheck check(BusCheck::Clock::now() + Budget);
+    check.apply();
 
     QCOMPARE(qgetenv("DBUS_SESSION_BUS_ADDRESS"), QByteArray::fromStdString(session.address()));
     const bool readsOnce = QLibraryInfo::version() < QVersionNumber(6, 5);
@@ -390,7 +390,7 @@ void TestBusGate::gateHandsOverTheSwitch()
 
 // The program's start-up asks the session bus and the X session manager side by side: with both
 // taking the connection and never answering, it is done in one budget (100 ms), not two.
-void TestBusGate::oneDeadlineForBusAndSessionManager()
+void TestBusCheck::oneDeadlineForBusAndSessionManager()
 {
     // Both take the connection and never say a word, as a frozen one does.
     FakeBus session(FakeBus::AcceptsSilently);
@@ -401,9 +401,8 @@ void TestBusGate::oneDeadlineForBusAndSessionManager()
 
     QElapsedTimer clock;
     clock.start();
-    Application::prepareEnvironment();
+    StartupChecks().apply();
     const qint64 took = clock.elapsed();
-    qInstallMessageHandler(nullptr);
 
     // The silent bus may be only slow: Qt is handed the stand-in instead.
     QVERIFY(qgetenv("DBUS_SESSION_BUS_ADDRESS").startsWith("unix:abstract="));
@@ -413,7 +412,7 @@ void TestBusGate::oneDeadlineForBusAndSessionManager()
 
 // The accessibility bus a launcher leaves on the X root window is read at once, and its absence
 // too, well before the deadline.
-void TestBusGate::rootWindowNamesTheBus()
+void TestBusCheck::rootWindowNamesTheBus()
 {
     XSession x;
     QString error;
@@ -428,12 +427,12 @@ void TestBusGate::rootWindowNamesTheBus()
         }
         QElapsedTimer clock;
         clock.start();
-        const std::string read = RootWindowBus::address(BusGate::Clock::now() + 1s);
+        const std::string read = RootWindowBus::address(BusCheck::Clock::now() + 1s);
         const qint64 took = clock.elapsed();
         QCOMPARE(QString::fromStdString(read), address);
         QVERIFY2(took <= 50 * qint64(TestTime::scale()), qPrintable(QStringLiteral("took %1 ms").arg(took)));
     }
 }
 
-QTEST_GUILESS_MAIN(TestBusGate)
-#include "tst_busgate.moc"
+QTEST_GUILESS_MAIN(TestBusCheck)
+#include "tst_buscheck.moc"

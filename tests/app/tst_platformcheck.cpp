@@ -1,21 +1,21 @@
-#include "platformchoice.h"
+#include "platformcheck.h"
 
 #include <QTest>
 
-using Platform = PlatformChoice::Platform;
+using Platform = PlatformCheck::Platform;
 
-Q_DECLARE_METATYPE(PlatformChoice::Platform)
+Q_DECLARE_METATYPE(PlatformCheck::Platform)
 
-class TestPlatformChoice : public QObject
+class TestPlatformCheck : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void choice_data();
-    void choice();
+    void platform_data();
+    void platform();
 };
 
-void TestPlatformChoice::choice_data()
+void TestPlatformCheck::platform_data()
 {
     QTest::addColumn<QByteArray>("requested");
     // Which of WAYLAND_DISPLAY, WAYLAND_SOCKET and DISPLAY are set.
@@ -58,7 +58,7 @@ void TestPlatformChoice::choice_data()
                                             << Platform::AsRequested;
 }
 
-void TestPlatformChoice::choice()
+void TestPlatformCheck::platform()
 {
     QFETCH(QByteArray, requested);
     QFETCH(QByteArrayList, set);
@@ -67,13 +67,13 @@ void TestPlatformChoice::choice()
     QFETCH(bool, asksCompositor);
     QFETCH(Platform, platform);
 
-    const PlatformChoice choice({requested, set.contains("WAYLAND_DISPLAY"), set.contains("WAYLAND_SOCKET"),
+    const PlatformCheck check({requested, set.contains("WAYLAND_DISPLAY"), set.contains("WAYLAND_SOCKET"),
                                  set.contains("DISPLAY"), layerShellBuilt});
-    QCOMPARE(choice.asksCompositor(), asksCompositor);
-    const PlatformChoice::Compositor answer{!compositor.isEmpty(), compositor.contains("layer-shell"),
+    QCOMPARE(check.asksCompositor(), asksCompositor);
+    const PlatformCheck::Compositor answer{!compositor.isEmpty(), compositor.contains("layer-shell"),
                                             compositor.contains("kwin")};
-    QCOMPARE(choice.choose(answer), platform);
+    QCOMPARE(check.platform(answer), platform);
 }
 
-QTEST_APPLESS_MAIN(TestPlatformChoice)
-#include "tst_platformchoice.moc"
+QTEST_APPLESS_MAIN(TestPlatformCheck)
+#include "tst_platformcheck.moc"

@@ -1,4 +1,4 @@
-#include "platformchoice.h"
+#include "platformcheck.h"
 
 namespace {
 
@@ -9,14 +9,14 @@ bool isWayland(const QByteArray &platform)
 
 } // namespace
 
-bool PlatformChoice::asksCompositor() const
+bool PlatformCheck::asksCompositor() const
 {
     const QByteArray &requested = m_session.requested;
     return m_session.layerShellBuilt && m_session.waylandDisplay && !m_session.waylandSocket
            && (requested.isEmpty() || isWayland(requested));
 }
 
-PlatformChoice::Platform PlatformChoice::choose(const Compositor &compositor) const
+PlatformCheck::Platform PlatformCheck::platform(const Compositor &compositor) const
 {
     const QByteArray &requested = m_session.requested;
     if (!requested.isEmpty() && requested != "xcb" && !isWayland(requested))

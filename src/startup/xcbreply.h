@@ -1,6 +1,6 @@
 #pragma once
 
-#include "unixsocket.h"
+#include "deadline.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
@@ -28,7 +28,7 @@ Reply *by(xcb_connection_t *connection, unsigned int sequence, std::chrono::stea
         }
         if (xcb_connection_has_error(connection))
             return nullptr;
-        const int left = UnixSocket::remainingMs(deadline);
+        const int left = Deadline::msLeft(deadline);
         if (left == 0)
             return nullptr;
         pollfd pfd{xcb_get_file_descriptor(connection), POLLIN, 0};

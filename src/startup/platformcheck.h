@@ -8,7 +8,7 @@
 // end up with an ordinary window that the compositor places where it likes. So Wayland, even
 // named in QT_QPA_PLATFORM, means a layer surface where there is one and XWayland where not; xcb
 // named is always xcb.
-class PlatformChoice
+class PlatformCheck
 {
 public:
     struct Session
@@ -34,11 +34,11 @@ public:
         LayerShell,  // Wayland, the panel a layer surface
     };
 
-    explicit PlatformChoice(const Session &session) : m_session(session) {}
+    explicit PlatformCheck(const Session &session) : m_session(session) {}
 
-    // Whether choose() depends on what the compositor says.
+    // Whether platform() depends on what the compositor says.
     bool asksCompositor() const;
-    Platform choose(const Compositor &compositor) const;
+    Platform platform(const Compositor &compositor) const;
 
 private:
     Session m_session;

@@ -1,6 +1,6 @@
 #include "dbuspeer.h"
 
-#include "unixsocket.h"
+#include "deadline.h"
 
 #include <dbus/dbus.h>
 
@@ -150,7 +150,7 @@ DBusPeer::Reply DBusPeer::call(const std::string &destination, const std::string
             reply.error = "the connection was closed";
             return reply;
         }
-        const int left = UnixSocket::remainingMs(deadline);
+        const int left = Deadline::msLeft(deadline);
         if (left == 0) {
             reply.error = "no answer in time";
             return reply;

@@ -1,5 +1,6 @@
-#include "compositorprobe.h"
+#include "compositorcheck.h"
 
+#include "deadline.h"
 #include "unixsocket.h"
 
 #include <wayland-client.h>
@@ -20,7 +21,7 @@ constexpr std::array KWinGlobals{"org_kde_plasma_shell", "org_kde_kwin_dpms_mana
 
 struct Answer
 {
-    PlatformChoice::Compositor compositor;
+    PlatformCheck::Compositor compositor;
     bool done = false;
 };
 
@@ -67,7 +68,7 @@ bool dispatchUntilDone(wl_display *display, const Answer &answer, std::chrono::s
         pollfd ready{wl_display_get_fd(display), short(POLLIN | (unsent ? POLLOUT : 0)), 0};
         int polled;
         do
-            polled = poll(&ready, 1, UnixSocket::remainingMs(deadline));
+            polled = poll(&ready, 1, Deadline::msLeft(deadline));
         while (polled < 0 && errno == EINTR);
         if (polled <= 0 || !(ready.revents & (POLLIN | POLLHUP | POLLERR))) {
             wl_display_cancel_read(display);
@@ -84,7 +85,7 @@ bool dispatchUntilDone(wl_display *display, const Answer &answer, std::chrono::s
 
 } // namespace
 
-namespace CompositorProbe {
+namespace CompositorCheck {
 
 std::string environmentSocket()
 {
@@ -99,7 +100,7 @@ std::string environmentSocket()
     return std::string(runtime) + '/' + name;
 }
 
-PlatformChoice::Compositor ask(const std::string &socketPath, std::chrono::steady_clock::time_point deadline)
+PlatformCheck::Compositor ask(const std::string &socketPath, std::chrono::steady_clock::time_point deadline)
 {
     if (socketPath.empty())
         return {};
@@ -124,4 +125,4 @@ PlatformChoice::Compositor ask(const std::string &socketPath, std::chrono::stead
     return answer.compositor;
 }
 
-} // namespace CompositorProbe
+} // namespace CompositorCheck

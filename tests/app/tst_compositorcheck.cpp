@@ -1,4 +1,4 @@
-#include "compositorprobe.h"
+#include "compositorcheck.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -73,7 +73,7 @@ private:
 } // namespace
 
 // The compositor asked for its globals: what it offers, and an answer in time whatever it does.
-class TestCompositorProbe : public QObject
+class TestCompositorCheck : public QObject
 {
     Q_OBJECT
 
@@ -85,7 +85,7 @@ private slots:
     void socketOfTheEnvironment();
 };
 
-void TestCompositorProbe::answer_data()
+void TestCompositorCheck::answer_data()
 {
     QTest::addColumn<QByteArrayList>("globals");
     QTest::addColumn<bool>("layerShell");
@@ -98,7 +98,7 @@ void TestCompositorProbe::answer_data()
     QTest::newRow("weston") << QByteArrayList{"wl_compositor", "xdg_wm_base"} << false << false;
 }
 
-void TestCompositorProbe::answer()
+void TestCompositorCheck::answer()
 {
     QFETCH(QByteArrayList, globals);
     QFETCH(bool, layerShell);
@@ -107,14 +107,14 @@ void TestCompositorProbe::answer()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("wayland-test"));
     const FakeCompositor compositor(path, globals);
-    const PlatformChoice::Compositor answer =
-        CompositorProbe::ask(path.toStdString(), std::chrono::steady_clock::now() + 2s);
+    const PlatformCheck::Compositor answer =
+        CompositorCheck::ask(path.toStdString(), std::chrono::steady_clock::now() + 2s);
     QVERIFY(answer.answered);
     QCOMPARE(answer.layerShell, layerShell);
     QCOMPARE(answer.kwin, kwin);
 }
 
-void TestCompositorProbe::misbehavingCompositorIsLeftInTime_data()
+void TestCompositorCheck::misbehavingCompositorIsLeftInTime_data()
 {
     QTest::addColumn<QString>("behaviour");
     QTest::newRow("no socket") << QStringLiteral("absent");
@@ -123,7 +123,7 @@ void TestCompositorProbe::misbehavingCompositorIsLeftInTime_data()
     QTest::newRow("answers garbage") << QStringLiteral("garbage");
 }
 
-void TestCompositorProbe::misbehavingCompositorIsLeftInTime()
+void TestCompositorCheck::misbehavingCompositorIsLeftInTime()
 {
     QFETCH(QString, behaviour);
 
@@ -149,8 +149,8 @@ void TestCompositorProbe::misbehavingCompositorIsLeftInTime()
     constexpr auto Budget = 100ms;
     QElapsedTimer clock;
     clock.start();
-    const PlatformChoice::Compositor answer =
-        CompositorProbe::ask(path.toStdString(), std::chrono::steady_clock::now() + Budget);
+    const PlatformCheck::Compositor answer =
+        CompositorCheck::ask(path.toStdString(), std::chrono::steady_clock::now() + Budget);
     const qint64 took = clock.elapsed();
     if (listener >= 0)
         shutdown(listener, SHUT_RDWR);
@@ -163,19 +163,19 @@ void TestCompositorProbe::misbehavingCompositorIsLeftInTime()
     QVERIFY2(took < 150, qPrintable(QStringLiteral("gave up after %1 ms, budget 100 ms").arg(took)));
 }
 
-void TestCompositorProbe::socketOfTheEnvironment()
+void TestCompositorCheck::socketOfTheEnvironment()
 {
     qputenv("XDG_RUNTIME_DIR", "/run/user/1000");
     qputenv("WAYLAND_DISPLAY", "wayland-1");
-    QCOMPARE(CompositorProbe::environmentSocket(), std::string("/run/user/1000/wayland-1"));
+    QCOMPARE(CompositorCheck::environmentSocket(), std::string("/run/user/1000/wayland-1"));
     qputenv("WAYLAND_DISPLAY", "/tmp/elsewhere/wayland-9");
-    QCOMPARE(CompositorProbe::environmentSocket(), std::string("/tmp/elsewhere/wayland-9"));
+    QCOMPARE(CompositorCheck::environmentSocket(), std::string("/tmp/elsewhere/wayland-9"));
     qunsetenv("XDG_RUNTIME_DIR");
     qputenv("WAYLAND_DISPLAY", "wayland-1");
-    QCOMPARE(CompositorProbe::environmentSocket(), std::string());
+    QCOMPARE(CompositorCheck::environmentSocket(), std::string());
     qunsetenv("WAYLAND_DISPLAY");
-    QCOMPARE(CompositorProbe::environmentSocket(), std::string());
+    QCOMPARE(CompositorCheck::environmentSocket(), std::string());
 }
 
-QTEST_APPLESS_MAIN(TestCompositorProbe)
-#include "tst_compositorprobe.moc"
+QTEST_APPLESS_MAIN(TestCompositorCheck)
+#include "tst_compositorcheck.moc"

@@ -1,4 +1,4 @@
-#include "busgate.h"
+#include "buscheck.h"
 
 #include "dbuspeer.h"
 #include "rootwindowbus.h"
@@ -47,7 +47,7 @@ std::string stringOf(const DBusPeer::Reply &reply)
 
 // The accessibility bus answers, and so does its registry, which the bridge registers with first
 // (the bus starts it on demand, as it would for the bridge).
-std::string checkAccessibilityBus(const std::string &address, BusGate::Clock::time_point deadline)
+std::string checkAccessibilityBus(const std::string &address, BusCheck::Clock::time_point deadline)
 {
     DBusPeer bus;
     if (!bus.open(address, deadline))
@@ -75,7 +75,7 @@ std::string escaped(const std::string &path)
 
 } // namespace
 
-std::string BusGate::sessionAddressFromEnvironment()
+std::string BusCheck::sessionAddressFromEnvironment()
 {
     if (const char *address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
         return address;
@@ -89,16 +89,16 @@ std::string BusGate::sessionAddressFromEnvironment()
     return "unix:path=" + escaped(path);
 }
 
-BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point deadline, const Progress &progress)
+BusCheck::Findings BusCheck::examine(const Desktop &desktop, Clock::time_point deadline, const Progress &progress)
 {
-    Verdict verdict;
+    Findings found;
     const auto asking = [&](const char *what) {
         if (progress.asking)
             progress.asking(what);
     };
     const auto givenUp = [&](const char *next) {
         if (progress.carryOn && !progress.carryOn()) {
-            verdict.reason = "no answer in time";
+            found.reason = "no answer in time";
             return true;
         }
         asking(next);
@@ -113,16 +113,16 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
         // Given outright, it is the only accessibility bus the bridge uses; one that does not
         // answer is taken away, and the bridge looks where it would without it.
         if (std::string problem = checkAccessibilityBus(desktop.accessibilityAddress, deadline); problem.empty())
-            verdict.accessibilityAddress = desktop.accessibilityAddress;
+            found.accessibilityAddress = desktop.accessibilityAddress;
         else
-            verdict.reason = std::move(problem);
+            found.reason = std::move(problem);
     }
-    const bool given = !verdict.accessibilityAddress.empty();
+    const bool given = !found.accessibilityAddress.empty();
     const std::string session = DBusPeer::unixEntries(desktop.sessionAddress);
     if (session.empty()) {
         if (!desktop.sessionAddress.empty())
-            verdict.reason = "the session bus: no unix-socket address in \"" + desktop.sessionAddress + '"';
-        return verdict;
+            found.reason = "the session bus: no unix-socket address in \"" + desktop.sessionAddress + '"';
+        return found;
     }
     // On X11 the bridge also takes a bus named on the root window, whatever the launcher says,
     // and connects to it at once. Read first (it starts nothing), so that whether a stand-in
@@ -136,10 +136,10 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
     }
     DBusPeer bus;
     if (givenUp(SessionStep))
-        return verdict;
+        return found;
     if (!bus.open(session, deadline)) {
-        verdict.reason = "the session bus: " + bus.errorString();
-        return verdict;
+        found.reason = "the session bus: " + bus.errorString();
+        return found;
     }
     bool switchOn = false;
     if (!given) {
@@ -151,7 +151,7 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
         bool rootChecked = false;
         const auto checkRoot = [&] {
             if (std::string problem = checkAccessibilityBus(root, deadline); !problem.empty()) {
-                verdict.reason = std::move(problem);
+                found.reason = std::move(problem);
                 return false;
             }
             rootChecked = true;
@@ -160,15 +160,15 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
             return true;
         };
         if (!root.empty() && !desktop.bridgeReadsSwitchOnce && (givenUp(AccessibilityStep) || !checkRoot()))
-            return verdict;
+            return found;
 
         // Whether a launcher runs and has accessibility switched on; only then its bus.
         if (givenUp(SessionStep))
-            return verdict;
+            return found;
         const DBusPeer::Reply launcher = bus.call(BusName, BusPath, BusName, "NameHasOwner", {Launcher}, deadline);
         if (!launcher.ok) {
-            verdict.reason = "the session bus: " + launcher.error;
-            return verdict;
+            found.reason = "the session bus: " + launcher.error;
+            return found;
         }
         if (isTrue(launcher)) {
             // As the bridge reads it: the variable, else the screen reader's switch, else the
@@ -178,58 +178,58 @@ BusGate::Verdict BusGate::examine(const Desktop &desktop, Clock::time_point dead
                 if (enabled)
                     break;
                 if (givenUp(LauncherStep))
-                    return verdict;
+                    return found;
                 const DBusPeer::Reply state =
                     bus.call(Launcher, LauncherPath, Properties, "Get", {Status, property}, deadline);
                 if (!state.ok) {
-                    verdict.reason = "the accessibility bus launcher: " + state.error;
-                    return verdict;
+                    found.reason = "the accessibility bus launcher: " + state.error;
+                    return found;
                 }
                 enabled = isTrue(state);
             }
             if (enabled) {
                 if (!root.empty() && !rootChecked && (givenUp(AccessibilityStep) || !checkRoot()))
-                    return verdict;
+                    return found;
                 if (givenUp(LauncherStep))
-                    return verdict;
+                    return found;
                 const DBusPeer::Reply address = bus.call(Launcher, LauncherPath, Launcher, "GetAddress", {}, deadline);
                 const std::string named = stringOf(address);
                 if (named.empty()) {
-                    verdict.reason = "the accessibility bus launcher: " + (address.ok ? "no address" : address.error);
-                    return verdict;
+                    found.reason = "the accessibility bus launcher: " + (address.ok ? "no address" : address.error);
+                    return found;
                 }
                 if (!(rootChecked && named == root)) {
                     if (givenUp(AccessibilityStep))
-                        return verdict;
+                        return found;
                     if (std::string problem = checkAccessibilityBus(named, deadline); !problem.empty()) {
-                        verdict.reason = std::move(problem);
-                        return verdict;
+                        found.reason = std::move(problem);
+                        return found;
                     }
                 }
-                verdict.launcherBus = named;
+                found.launcherBus = named;
                 switchOn = desktop.bridgeReadsSwitchOnce;
             } else if (desktop.bridgeReadsSwitchOnce) {
                 // A bridge that reads the switch only once and finds it off stays off for the
                 // whole run (a bus it takes from the root window while it is being made never
                 // switches it on), so Qt is spared the session bus: it would only ask it again.
-                return verdict;
+                return found;
             }
         }
-        if (!root.empty() && !rootChecked && root != verdict.launcherBus
+        if (!root.empty() && !rootChecked && root != found.launcherBus
             && (givenUp(AccessibilityStep) || !checkRoot()))
-            return verdict;
+            return found;
     }
-    verdict.sessionAddress = session;
-    verdict.switchOn = switchOn;
-    return verdict;
+    found.sessionAddress = session;
+    found.switchOn = switchOn;
+    return found;
 }
 
-struct BusGate::Check
+struct BusCheck::Check
 {
     std::mutex mutex;
     std::condition_variable done;
     bool finished = false;
-    Verdict verdict;
+    Findings found;
     bool standInSafe = false;
     bool givenUp = false;
     const char *asking = nullptr; // what the checks wait for
@@ -237,7 +237,7 @@ struct BusGate::Check
     std::shared_ptr<StandInBus> standIn;
 };
 
-BusGate::BusGate(Clock::time_point deadline)
+BusCheck::BusCheck(Clock::time_point deadline)
     : m_check(std::make_shared<Check>()), m_deadline(deadline), m_start(Clock::now())
 {
     Desktop desktop;
@@ -272,22 +272,22 @@ BusGate::BusGate(Clock::time_point deadline)
             const std::lock_guard lock(check->mutex);
             return !check->givenUp;
         };
-        Verdict verdict = examine(desktop, late, progress);
+        Findings found = examine(desktop, late, progress);
         std::shared_ptr<StandInBus> standIn;
         {
             const std::lock_guard lock(check->mutex);
-            check->verdict = verdict;
+            check->found = found;
             check->finished = true;
             standIn = check->standIn;
             check->done.notify_all();
         }
         if (!standIn)
             return;
-        if (!verdict.launcherBus.empty() && verdict.reason.empty()) {
-            standIn->announceLauncher(verdict.launcherBus);
-        } else if (!verdict.reason.empty()) {
+        if (!found.launcherBus.empty() && found.reason.empty()) {
+            standIn->announceLauncher(found.launcherBus);
+        } else if (!found.reason.empty()) {
             const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(late - start).count();
-            std::fprintf(stderr, "Accessibility is off: %s (within %lld ms)\n", verdict.reason.c_str(),
+            std::fprintf(stderr, "Accessibility is off: %s (within %lld ms)\n", found.reason.c_str(),
                          static_cast<long long>(took));
         }
     };
@@ -302,18 +302,18 @@ BusGate::BusGate(Clock::time_point deadline)
     }
 }
 
-BusGate::~BusGate() = default;
+BusCheck::~BusCheck() = default;
 
-std::shared_ptr<StandInBus> BusGate::apply()
+std::shared_ptr<StandInBus> BusCheck::apply()
 {
-    Verdict verdict;
+    Findings found;
     std::shared_ptr<StandInBus> standIn;
     {
         std::unique_lock lock(m_check->mutex);
         // A moment past the deadline for the check to hand over what it found at the deadline.
         if (m_check->done.wait_until(lock, m_deadline + std::chrono::milliseconds(10),
                                      [this] { return m_check->finished; })) {
-            verdict = m_check->verdict;
+            found = m_check->found;
         } else {
             if (m_check->standInSafe) {
                 standIn = std::make_shared<StandInBus>();
@@ -324,7 +324,7 @@ std::shared_ptr<StandInBus> BusGate::apply()
             }
             if (!standIn) {
                 m_check->givenUp = true;
-                verdict.reason = std::string(m_check->asking ? m_check->asking : SessionStep) + ": no answer in time";
+                found.reason = std::string(m_check->asking ? m_check->asking : SessionStep) + ": no answer in time";
             }
         }
     }
@@ -334,15 +334,15 @@ std::shared_ptr<StandInBus> BusGate::apply()
         ::unsetenv("AT_SPI_BUS_ADDRESS");
         return standIn;
     }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", verdict.sessionAddress.empty() ? NoBus : verdict.sessionAddress.c_str(), 1);
-    if (verdict.accessibilityAddress.empty())
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", found.sessionAddress.empty() ? NoBus : found.sessionAddress.c_str(), 1);
+    if (found.accessibilityAddress.empty())
         ::unsetenv("AT_SPI_BUS_ADDRESS");
     // Told so, the bridge does not ask the launcher for the switch again.
-    if (verdict.switchOn)
+    if (found.switchOn)
         ::setenv(AlwaysOn, "1", 0);
-    if (!verdict.reason.empty()) {
+    if (!found.reason.empty()) {
         const auto budget = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - m_start).count();
-        std::fprintf(stderr, "Accessibility is off: %s (within %lld ms)\n", verdict.reason.c_str(),
+        std::fprintf(stderr, "Accessibility is off: %s (within %lld ms)\n", found.reason.c_str(),
                      static_cast<long long>(budget));
     }
     return nullptr;

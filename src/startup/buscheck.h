@@ -19,7 +19,7 @@
 // checks find it.
 class StandInBus;
 
-class BusGate
+class BusCheck
 {
 public:
     using Clock = std::chrono::steady_clock;
@@ -36,7 +36,7 @@ public:
         bool switchAlwaysOn = false;
     };
 
-    struct Verdict
+    struct Findings
     {
         // The bus Qt may use (unix: entries only); empty if none, or if Qt would have no use for it.
         std::string sessionAddress;
@@ -63,7 +63,7 @@ public:
     };
 
     // Asks the buses as Qt's bridge would; returns by the deadline.
-    static Verdict examine(const Desktop &desktop, Clock::time_point deadline, const Progress &progress = {});
+    static Findings examine(const Desktop &desktop, Clock::time_point deadline, const Progress &progress = {});
 
     // The session bus address as libdbus finds it before it falls back to autolaunching: the
     // variable, else the per-user bus in the runtime directory; empty if there is neither.
@@ -77,12 +77,12 @@ public:
 
     // Starts examining this process's desktop beside the caller, to be done by the deadline (or,
     // for a bus that is only slow, by the deadline and the allowance).
-    explicit BusGate(Clock::time_point deadline);
-    ~BusGate();
-    BusGate(const BusGate &) = delete;
-    BusGate &operator=(const BusGate &) = delete;
+    explicit BusCheck(Clock::time_point deadline);
+    ~BusCheck();
+    BusCheck(const BusCheck &) = delete;
+    BusCheck &operator=(const BusCheck &) = delete;
 
-    // Waits for the verdict until the deadline at most and applies it to this process's
+    // Waits for the found until the deadline at most and applies it to this process's
     // environment. A check still running then counts as a bus that did not answer, unless
     // nothing has refused and the bridge can safely be handed a stand-in: the checks then carry
     // on, and the stand-in returned (to be kept for the run) plays the launcher once they

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platformchoice.h"
+#include "platformcheck.h"
 
 #include <QObject>
 
@@ -37,7 +37,7 @@ public:
 
     // Claims the panel of this program on the display the platform will use; if a panel holds
     // it, asks that one to come forward.
-    void claim(PlatformChoice::Platform platform, Clock::time_point deadline);
+    void claim(PlatformCheck::Platform platform, Clock::time_point deadline);
     Outcome outcome() const { return m_outcome; }
 
     // Ours: the panel is shown; later starts are answered from the event loop until it closes.

@@ -1,6 +1,5 @@
 #include "unixsocket.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -8,13 +7,6 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-int UnixSocket::remainingMs(std::chrono::steady_clock::time_point deadline)
-{
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    return left <= 0 ? 0 : int(std::min<long long>(left, 60 * 1000));
-}
 
 int UnixSocket::connectTo(const std::string &path, bool abstract)
 {

@@ -3,7 +3,7 @@
 #include "selectionclaim.h"
 #include "socketclaim.h"
 #ifdef GLIMO_LAYER_SHELL
-#include "compositorprobe.h"
+#include "compositorcheck.h"
 #endif
 
 #include <QEvent>
@@ -39,18 +39,18 @@ PanelClaim::Outcome outcomeOf(Result result)
 
 } // namespace
 
-void PanelClaim::claim(PlatformChoice::Platform platform, Clock::time_point deadline)
+void PanelClaim::claim(PlatformCheck::Platform platform, Clock::time_point deadline)
 {
-    if (platform == PlatformChoice::Platform::X11) {
+    if (platform == PlatformCheck::Platform::X11) {
         m_selection = std::make_unique<SelectionClaim>();
         m_outcome = outcomeOf(m_selection->claim(programName(), deadline));
         if (m_outcome == Outcome::NotClaimed)
             m_selection.reset();
     }
 #ifdef GLIMO_LAYER_SHELL
-    if (platform == PlatformChoice::Platform::LayerShell) {
+    if (platform == PlatformCheck::Platform::LayerShell) {
         // The compositor's socket, as a path, names the Wayland display.
-        const std::string display = CompositorProbe::environmentSocket();
+        const std::string display = CompositorCheck::environmentSocket();
         if (display.empty())
             return;
         m_socket = std::make_unique<SocketClaim>();

@@ -8,7 +8,7 @@
 // keeps the panel from ever showing. A manager greets a new connection at once (its byte order),
 // so before the application object exists the manager is asked for that greeting with a deadline;
 // if it does not come, SESSION_MANAGER is dropped and the panel runs outside the session.
-namespace SessionManagerGate {
+namespace SessionManagerCheck {
 
 // Whether the manager at this address (a SESSION_MANAGER list) greets a connection in time;
 // an address of no local socket counts as answering (it is left to libICE).
@@ -20,4 +20,4 @@ bool environmentAnswers(std::chrono::steady_clock::time_point deadline);
 // Drops SESSION_MANAGER, saying why: the manager did not answer within `budget`.
 void leaveSession(std::chrono::milliseconds budget);
 
-} // namespace SessionManagerGate
+} // namespace SessionManagerCheck

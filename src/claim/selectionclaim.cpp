@@ -1,5 +1,6 @@
 #include "selectionclaim.h"
 
+#include "deadline.h"
 #include "xcbreply.h"
 
 #include <QSocketNotifier>
@@ -252,9 +253,8 @@ void SelectionClaim::release()
     // Given up, and known to the server to be, before Qt's connection takes the window away: a
     // later start either sees the owner with its panel shown or finds the selection free.
     xcb_set_selection_owner(m_connection, XCB_NONE, m_selection, XCB_CURRENT_TIME);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(GLIMO_STARTUP_BUDGET_MS);
     std::free(XcbReply::by<xcb_get_input_focus_reply_t>(m_connection, xcb_get_input_focus(m_connection).sequence,
-                                                        deadline));
+                                                        Deadline::fromNow()));
     disconnect();
 }
 

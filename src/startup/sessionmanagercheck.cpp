@@ -1,5 +1,6 @@
-#include "sessionmanagergate.h"
+#include "sessionmanagercheck.h"
 
+#include "deadline.h"
 #include "unixsocket.h"
 
 #include <cerrno>
@@ -25,7 +26,7 @@ int greets(const std::string &path, bool abstract, std::chrono::steady_clock::ti
     pollfd pfd{fd, POLLIN, 0};
     int ready;
     do
-        ready = ::poll(&pfd, 1, UnixSocket::remainingMs(deadline));
+        ready = ::poll(&pfd, 1, Deadline::msLeft(deadline));
     while (ready < 0 && errno == EINTR);
     char byte;
     const int result = ready > 0 && ::recv(fd, &byte, 1, MSG_PEEK) == 1 ? 1 : 0;
@@ -35,7 +36,7 @@ int greets(const std::string &path, bool abstract, std::chrono::steady_clock::ti
 
 } // namespace
 
-bool SessionManagerGate::answers(const std::string &address, std::chrono::steady_clock::time_point deadline)
+bool SessionManagerCheck::answers(const std::string &address, std::chrono::steady_clock::time_point deadline)
 {
     // "local/host:/tmp/.ICE-unix/123,unix/host:/tmp/.ICE-unix/123"; on Linux libICE tries the
     // abstract socket of that name first, then the file.
@@ -66,13 +67,13 @@ bool SessionManagerGate::answers(const std::string &address, std::chrono::steady
     return !silent;
 }
 
-bool SessionManagerGate::environmentAnswers(std::chrono::steady_clock::time_point deadline)
+bool SessionManagerCheck::environmentAnswers(std::chrono::steady_clock::time_point deadline)
 {
     const char *address = std::getenv("SESSION_MANAGER");
     return !address || !*address || answers(address, deadline);
 }
 
-void SessionManagerGate::leaveSession(std::chrono::milliseconds budget)
+void SessionManagerCheck::leaveSession(std::chrono::milliseconds budget)
 {
     std::fprintf(stderr, "The session manager did not answer within %lld ms; running outside the session\n",
                  static_cast<long long>(budget.count()));

@@ -1,5 +1,6 @@
 #include "socketclaim.h"
 
+#include "deadline.h"
 #include "unixsocket.h"
 
 #include <QSocketNotifier>
@@ -110,7 +111,7 @@ SocketClaim::Result SocketClaim::claim(const std::string &name, Clock::time_poin
                 return Result::Forwarded;
             ending = true;
         }
-        if (UnixSocket::remainingMs(deadline) == 0)
+        if (Deadline::msLeft(deadline) == 0)
             return ending ? Result::Unsettled : Result::Forwarded;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -126,7 +127,7 @@ SocketClaim::Answer SocketClaim::ask(int fd, Clock::time_point deadline)
         pollfd ready{fd, POLLIN, 0};
         int polled;
         do
-            polled = ::poll(&ready, 1, UnixSocket::remainingMs(deadline));
+            polled = ::poll(&ready, 1, Deadline::msLeft(deadline));
         while (polled < 0 && errno == EINTR);
         if (polled <= 0)
             return Answer::Silent;
