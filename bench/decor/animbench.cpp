@@ -6,6 +6,7 @@
 // Output: key=value pairs, the RSS samples on a line of their own. Figures
 // start after a warm-up of 3 s; frames counts the frame changes after it.
 #include "gifanimation.h"
+#include "gifanimationprobe.h"
 #include "panel.h"
 #include "soundplayer.h"
 
@@ -173,8 +174,8 @@ int main(int argc, char *argv[])
                 [movie] { return movie->nextFrameDelay(); });
         } else {
             clock = std::make_unique<FrameClock>(
-                animator, seconds, [animator] { return animator->frameIndex(); },
-                [animator] { return animator->period(); });
+                animator, seconds, [animator] { return GifAnimationProbe::frameIndex(*animator); },
+                [animator] { return GifAnimationProbe::period(*animator); });
         }
         window = std::move(form);
     } else {
