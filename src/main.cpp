@@ -76,7 +76,7 @@ int main(int argc, char *argv[])
     try {
         // The sound side (libpulse, its thread, the server) is set up when someone comes near
         // the panel, well before the first click can arrive; a panel left alone does without.
-        player = std::make_unique<SoundPlayer>(SoundPlayer::StartLater);
+        player = std::make_unique<SoundPlayer>();
         panel = std::make_unique<Panel>();
         QObject::connect(panel.get(), &Panel::clipRequested, panel.get(), [sound = player.get()](int clip) {
             sound->start();

@@ -155,6 +155,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<FrameClock> clock;
     if (panel) {
         player = std::make_unique<SoundPlayer>();
+        player->start();
         auto form = std::make_unique<Panel>();
         QObject::connect(form.get(), &Panel::clipRequested, form.get(), [sound = player.get()](int clip) { sound->play(clip); });
         auto *animator = form->findChild<GifAnimation *>(QStringLiteral("laughAnimation"));

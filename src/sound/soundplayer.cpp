@@ -63,8 +63,13 @@ void release(pa_stream *&stream)
 
 } // namespace
 
-SoundPlayer::SoundPlayer(StartMode mode, const QString &clipPath, const Timeouts &timeouts)
-    : m_clipPath(clipPath.isEmpty() ? QString::fromLatin1(Laughs::ClipPath) : clipPath),
+SoundPlayer::SoundPlayer()
+    : SoundPlayer(QString::fromLatin1(Laughs::ClipPath), SoundTimeouts())
+{
+}
+
+SoundPlayer::SoundPlayer(const QString &clipPath, const SoundTimeouts &timeouts)
+    : m_clipPath(clipPath),
       m_connectTimeoutMs(timeouts.connect.count()),
       m_staleRequestMs(timeouts.staleRequest.count())
 {
@@ -72,10 +77,7 @@ SoundPlayer::SoundPlayer(StartMode mode, const QString &clipPath, const Timeouts
     if (m_wakeFd < 0) {
         qWarning("Sound is off: cannot set up the sound thread");
         m_off.store(true, std::memory_order_relaxed);
-        return;
     }
-    if (mode == StartNow)
-        start();
 }
 
 void SoundPlayer::start()

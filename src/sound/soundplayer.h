@@ -55,14 +55,8 @@ struct SoundLabels
 class SoundPlayer
 {
 public:
-    enum StartMode { StartNow, StartLater };
-
-    using Timeouts = SoundTimeouts;
-
-    // With StartLater nothing of the sound side is set up until start() is called. clipPath:
-    // where clip n is found, "%1" standing for n; the program's own laughs when empty.
-    explicit SoundPlayer(StartMode mode = StartNow, const QString &clipPath = QString(),
-                         const Timeouts &timeouts = Timeouts());
+    // Plays the program's own laughs. Nothing of the sound side is set up until start().
+    SoundPlayer();
     ~SoundPlayer();
 
     SoundPlayer(const SoundPlayer &) = delete;
@@ -87,6 +81,10 @@ public:
     // server that cannot rewind its mixing, as PipeWire's, has even mixed it already).
     static constexpr int FadeUs = 4000;
     static constexpr int FadeLeadUs = 20000;
+
+protected:
+    // clipPath: where clip n is found, "%1" standing for n.
+    SoundPlayer(const QString &clipPath, const SoundTimeouts &timeouts);
 
 private:
     void startLoop();
