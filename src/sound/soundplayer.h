@@ -28,10 +28,13 @@ struct SoundTimeouts
     std::chrono::milliseconds staleRequest{5000};
 };
 
-// What the sound server, its mixers and its policy are told of each stream, besides the program's
-// name, id and icon.
+// What the sound server, its mixers and its policy are told of the program and of each stream.
 struct SoundLabels
 {
+    // The program as mixers show it; its id also names its icon. The connection to the server
+    // carries the ones given before start().
+    QString applicationName;
+    QString applicationId;
     // The name of clip n's stream at n - 1, in the desktop's language; clips beyond the list keep
     // the laughs' own (English) names.
     QStringList clipNames;

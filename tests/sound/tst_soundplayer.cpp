@@ -155,6 +155,8 @@ void TestSoundPlayer::playsWholeClipOnce()
     startPlayer();
 
     SoundLabels labels;
+    labels.applicationName = QStringLiteral("Glimo");
+    labels.applicationId = QStringLiteral("io.github.glimo.Glimo");
     labels.clipNames = QStringList{QStringLiteral("Risata di pancia")};
     labels.version = QStringLiteral("1.2.3");
     labels.windowId = QStringLiteral("io.github.glimo.Glimo.Panel");
@@ -570,6 +572,9 @@ void TestSoundPlayer::playBeforeStartPlaysOnceStarted()
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     makePlayer();
+    SoundLabels labels;
+    labels.applicationName = QStringLiteral("Glimo");
+    m_player->setLabels(labels);
 
     QVERIFY(msToPlay(*m_player, 1) < 100);
     QThread::msleep(300);
