@@ -22,11 +22,14 @@ namespace {
 
 void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
 
-// What the sound server is told of the laughs' streams: their names as screen readers hear
-// them, the program's version and the window they belong to.
+// What the sound server is told of the laughs' streams: the program's name, id and version as
+// the application has them, the laughs' names as screen readers hear them, and the window they
+// belong to.
 SoundLabels soundLabels(const QWidget &panel)
 {
     SoundLabels labels;
+    labels.applicationName = QGuiApplication::applicationDisplayName();
+    labels.applicationId = QGuiApplication::desktopFileName();
     for (const char *name : Laughs::Names)
         labels.clipNames.append(QCoreApplication::translate("Laughs", name));
     labels.version = QCoreApplication::applicationVersion();
@@ -77,7 +80,7 @@ int main(int argc, char *argv[])
     try {
         // The sound side (libpulse, its thread, the server) is set up when someone comes near
         // the panel, well before the first click can arrive; a panel left alone does without.
-        player = std::make_unique<SoundPlayer>(SoundPlayer::StartLater);
+        player = std::make_unique<SoundPlayer>();
         panel = std::make_unique<Panel>();
         QObject::connect(panel.get(), &Panel::clipRequested, panel.get(), [sound = player.get()](int clip) {
             sound->start();

@@ -6,6 +6,7 @@
 // Output: key=value pairs, the RSS samples on a line of their own. Figures
 // start after a warm-up of 3 s; frames counts the frame changes after it.
 #include "gifanimation.h"
+#include "gifanimationprobe.h"
 #include "panel.h"
 #include "soundplayer.h"
 
@@ -154,6 +155,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<FrameClock> clock;
     if (panel) {
         player = std::make_unique<SoundPlayer>();
+        player->start();
         auto form = std::make_unique<Panel>();
         QObject::connect(form.get(), &Panel::clipRequested, form.get(), [sound = player.get()](int clip) { sound->play(clip); });
         auto *animator = form->findChild<GifAnimation *>(QStringLiteral("laughAnimation"));
@@ -173,8 +175,8 @@ int main(int argc, char *argv[])
                 [movie] { return movie->nextFrameDelay(); });
         } else {
             clock = std::make_unique<FrameClock>(
-                animator, seconds, [animator] { return animator->frameIndex(); },
-                [animator] { return animator->period(); });
+                animator, seconds, [animator] { return GifAnimationProbe::frameIndex(*animator); },
+                [animator] { return GifAnimationProbe::period(*animator); });
         }
         window = std::move(form);
     } else {

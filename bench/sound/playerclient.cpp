@@ -1,7 +1,7 @@
 // SoundPlayer under the same protocol as bench_sound_bare: for each line read from stdin, plays
 // the clip of DIR it names (a number from 1; 1 if it names none), cutting the one still playing.
 //   bench_sound_player DIR
-#include "soundplayer.h"
+#include "soundfileplayer.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +10,8 @@ int main(int argc, char **argv)
 {
     if (argc < 2)
         return 2;
-    SoundPlayer player(SoundPlayer::StartNow, QString::fromLocal8Bit(argv[1]) + QStringLiteral("/%1.wav"));
+    SoundFilePlayer player(QString::fromLocal8Bit(argv[1]) + QStringLiteral("/%1.wav"));
+    player.start();
     std::printf("ready\n");
     std::fflush(stdout);
     char line[64];

@@ -68,6 +68,7 @@ int main(int argc, char **argv)
     pa_threaded_mainloop_free(loop);
 
     SoundPlayer player;
+    player.start();
     player.play(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     // Each call cuts the clip started 1 ms before and starts the next one.

@@ -17,10 +17,6 @@ namespace {
 // How far ahead the server mixes a clip.
 constexpr pa_usec_t TargetLatencyUs = 30000;
 
-// How a sound mixer shows the program and its streams.
-constexpr char ApplicationName[] = "Glimo";
-constexpr char ApplicationId[] = "io.github.glimo.Glimo"; // also the installed icon's name
-
 qint64 nowMs()
 {
     using namespace std::chrono;
@@ -37,6 +33,20 @@ bool isConnecting(pa_context_state_t state)
 {
     return state == PA_CONTEXT_UNCONNECTED || state == PA_CONTEXT_CONNECTING
             || state == PA_CONTEXT_AUTHORIZING || state == PA_CONTEXT_SETTING_NAME;
+}
+
+void setProperty(pa_proplist *props, const char *key, const QString &value)
+{
+    if (!value.isEmpty())
+        pulse::pa_proplist_sets(props, key, value.toUtf8().constData());
+}
+
+// How a sound mixer shows the program.
+void setApplication(pa_proplist *props, const SoundLabels &labels)
+{
+    setProperty(props, PA_PROP_APPLICATION_NAME, labels.applicationName);
+    setProperty(props, PA_PROP_APPLICATION_ID, labels.applicationId);
+    setProperty(props, PA_PROP_APPLICATION_ICON_NAME, labels.applicationId);
 }
 
 // Cancels an operation if one is running and lets it go.
@@ -63,8 +73,13 @@ void release(pa_stream *&stream)
 
 } // namespace
 
-SoundPlayer::SoundPlayer(StartMode mode, const QString &clipPath, const Timeouts &timeouts)
-    : m_clipPath(clipPath.isEmpty() ? QString::fromLatin1(Laughs::ClipPath) : clipPath),
+SoundPlayer::SoundPlayer()
+    : SoundPlayer(QString::fromLatin1(Laughs::ClipPath), SoundTimeouts())
+{
+}
+
+SoundPlayer::SoundPlayer(const QString &clipPath, const SoundTimeouts &timeouts)
+    : m_clipPath(clipPath),
       m_connectTimeoutMs(timeouts.connect.count()),
       m_staleRequestMs(timeouts.staleRequest.count())
 {
@@ -72,10 +87,7 @@ SoundPlayer::SoundPlayer(StartMode mode, const QString &clipPath, const Timeouts
     if (m_wakeFd < 0) {
         qWarning("Sound is off: cannot set up the sound thread");
         m_off.store(true, std::memory_order_relaxed);
-        return;
     }
-    if (mode == StartNow)
-        start();
 }
 
 void SoundPlayer::start()
@@ -205,9 +217,10 @@ void SoundPlayer::connectToServer()
 {
     dropContext();
     pa_proplist *props = pulse::pa_proplist_new();
-    pulse::pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, ApplicationName);
-    pulse::pa_proplist_sets(props, PA_PROP_APPLICATION_ID, ApplicationId);
-    pulse::pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, ApplicationId);
+    {
+        const std::lock_guard lock(m_labelsLock);
+        setApplication(props, m_labels);
+    }
     m_context = pulse::pa_context_new_with_proplist(pulse::pa_threaded_mainloop_get_api(m_loop), nullptr, props);
     pulse::pa_proplist_free(props);
     if (!m_context)
@@ -267,15 +280,12 @@ void SoundPlayer::startPending()
         const std::lock_guard lock(m_labelsLock);
         if (n <= m_labels.clipNames.size() && !m_labels.clipNames[n - 1].isEmpty())
             name = m_labels.clipNames[n - 1].toUtf8();
-        const auto set = [props](const char *key, const QString &value) {
-            if (!value.isEmpty())
-                pulse::pa_proplist_sets(props, key, value.toUtf8().constData());
-        };
-        set(PA_PROP_APPLICATION_VERSION, m_labels.version);
-        set(PA_PROP_WINDOW_ID, m_labels.windowId);
+        setApplication(props, m_labels);
+        setProperty(props, PA_PROP_APPLICATION_VERSION, m_labels.version);
+        setProperty(props, PA_PROP_WINDOW_ID, m_labels.windowId);
         if (m_labels.x11Window)
-            set(PA_PROP_WINDOW_X11_XID, QString::number(m_labels.x11Window));
-        set(PA_PROP_WINDOW_X11_DISPLAY, m_labels.x11Display);
+            setProperty(props, PA_PROP_WINDOW_X11_XID, QString::number(m_labels.x11Window));
+        setProperty(props, PA_PROP_WINDOW_X11_DISPLAY, m_labels.x11Display);
     }
     // No media.role: the servers keep the volume a user sets for a role in common for every
     // program of that role ("event" is the desktop's alert sounds), and only for a stream

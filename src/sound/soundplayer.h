@@ -28,10 +28,13 @@ struct SoundTimeouts
     std::chrono::milliseconds staleRequest{5000};
 };
 
-// What the sound server, its mixers and its policy are told of each stream, besides the program's
-// name, id and icon.
+// What the sound server, its mixers and its policy are told of the program and of each stream.
 struct SoundLabels
 {
+    // The program as mixers show it; its id also names its icon. The connection to the server
+    // carries the ones given before start().
+    QString applicationName;
+    QString applicationId;
     // The name of clip n's stream at n - 1, in the desktop's language; clips beyond the list keep
     // the laughs' own (English) names.
     QStringList clipNames;
@@ -55,14 +58,8 @@ struct SoundLabels
 class SoundPlayer
 {
 public:
-    enum StartMode { StartNow, StartLater };
-
-    using Timeouts = SoundTimeouts;
-
-    // With StartLater nothing of the sound side is set up until start() is called. clipPath:
-    // where clip n is found, "%1" standing for n; the program's own laughs when empty.
-    explicit SoundPlayer(StartMode mode = StartNow, const QString &clipPath = QString(),
-                         const Timeouts &timeouts = Timeouts());
+    // Plays the program's own laughs. Nothing of the sound side is set up until start().
+    SoundPlayer();
     ~SoundPlayer();
 
     SoundPlayer(const SoundPlayer &) = delete;
@@ -87,6 +84,10 @@ public:
     // server that cannot rewind its mixing, as PipeWire's, has even mixed it already).
     static constexpr int FadeUs = 4000;
     static constexpr int FadeLeadUs = 20000;
+
+protected:
+    // clipPath: where clip n is found, "%1" standing for n.
+    SoundPlayer(const QString &clipPath, const SoundTimeouts &timeouts);
 
 private:
     void startLoop();

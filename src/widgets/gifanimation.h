@@ -19,16 +19,12 @@ public:
     bool animate() const { return m_animate; }
     void setAnimate(bool on);
 
-    // Zero-based index of the frame shown.
-    int frameIndex() const { return m_frameIndex; }
-
     // Path of the GIF stream, shown from its first frame; a stream that cannot be read shows
     // nothing. Bounds given after it is loaded take the picture's size.
     QString image() const { return m_image; }
     void setImage(const QString &path);
 
     int frameCount() const { return m_movie.frameCount(); }
-    int period() const { return m_period; }
 
 public slots:
     // Shows the next frame at once and waits the new frame's display time.
@@ -40,6 +36,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    friend struct GifAnimationProbe;
+
     void clockExpired();
     bool canAdvance() const;
     bool composeThrough(int index);

@@ -28,12 +28,6 @@ public:
     int imageCount() const { return m_imageCount; }
     void setImageCount(int count);
 
-    // Where the picture's top-left corner lies in the raised look.
-    QPoint picturePosition() const;
-    // The dotted line's rectangle, and whether it is drawn now.
-    QRect focusMarkRect() const;
-    bool showsFocusMark() const;
-
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -41,6 +35,11 @@ protected:
 
 private:
     void cutPicture();
+    // Where the picture's top-left corner lies in the raised look.
+    QPoint picturePosition() const;
+    // The dotted line's rectangle, and whether it is drawn now.
+    QRect focusMarkRect() const;
+    bool showsFocusMark() const;
 
     QString m_picturePath;
     int m_imageCount = 1;

@@ -3,8 +3,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 
 ShadowLabel::ShadowLabel(QWidget *parent)
     : QLabel(parent)
@@ -68,15 +66,7 @@ void ShadowLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
 
-    // Like QLabel, an ampersand marks a shortcut only when the label has a buddy.
-    int flags = int(alignment()) | Qt::TextExpandTabs;
-    if (buddy()) {
-        flags |= Qt::TextShowMnemonic;
-        QStyleOption option;
-        option.initFrom(this);
-        if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this))
-            flags |= Qt::TextHideMnemonic;
-    }
+    const int flags = int(alignment()) | Qt::TextExpandTabs;
     const QRect textArea = contentsRect();
     painter.setPen(shadowColor());
     painter.drawText(textArea.translated(-1, -1), flags, text());

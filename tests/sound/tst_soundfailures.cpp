@@ -38,7 +38,8 @@ private slots:
     void streamCallRefused();
 
 private:
-    void startPlayer(SoundPlayer::StartMode mode = SoundPlayer::StartNow);
+    // The program's player; started, unless only made.
+    void startPlayer(bool start = true);
 
     void (*m_failStreamCalls)(int writes, int drains) = nullptr;
     std::unique_ptr<PulseServer> m_server;
@@ -74,9 +75,11 @@ void TestSoundFailures::cleanup()
     m_server.reset();
 }
 
-void TestSoundFailures::startPlayer(SoundPlayer::StartMode mode)
+void TestSoundFailures::startPlayer(bool start)
 {
-    m_player = std::make_unique<SoundPlayer>(mode);
+    m_player = std::make_unique<SoundPlayer>();
+    if (start)
+        m_player->start();
 }
 
 // Threads get a larger stack than the process may still map (and than any a finished thread
@@ -89,7 +92,7 @@ void TestSoundFailures::noThreadForTheSoundSide()
 #else
     constexpr rlim_t Spare = 8 << 20;
     constexpr size_t Stack = 64 << 20;
-    startPlayer(SoundPlayer::StartLater);
+    startPlayer(false);
 
     pthread_attr_t usual, large;
     QCOMPARE(::pthread_getattr_default_np(&usual), 0);

@@ -3,7 +3,7 @@
 #include "highband.h"
 #include "pulseserver.h"
 #include "sinkinputwatch.h"
-#include "soundplayer.h"
+#include "soundfileplayer.h"
 #include "testtime.h"
 #include "wavewriter.h"
 
@@ -49,7 +49,9 @@ private slots:
     void playBeforeStartPlaysOnceStarted();
 
 private:
-    void startPlayer(SoundPlayer::StartMode mode = SoundPlayer::StartNow, const SoundPlayer::Timeouts &timeouts = {});
+    // A player of the test's clips; started, unless only made.
+    void makePlayer(const SoundTimeouts &timeouts = {});
+    void startPlayer(const SoundTimeouts &timeouts = {});
     // Clip n's samples as the sink plays them.
     const QList<qint16> &clip(int n) const { return m_clips[n - 1]; }
     QList<qint16> waitForSound(qsizetype silence) const { return m_server->waitForSoundToEnd(silence); }
@@ -59,7 +61,7 @@ private:
     QTemporaryDir m_clipDir;
     QList<QList<qint16>> m_clips;
     std::unique_ptr<PulseServer> m_server;
-    std::unique_ptr<SoundPlayer> m_player;
+    std::unique_ptr<SoundFilePlayer> m_player;
 };
 
 constexpr int Rate = 11025;
@@ -103,9 +105,15 @@ void TestSoundPlayer::cleanup()
     m_server.reset();
 }
 
-void TestSoundPlayer::startPlayer(SoundPlayer::StartMode mode, const SoundPlayer::Timeouts &timeouts)
+void TestSoundPlayer::makePlayer(const SoundTimeouts &timeouts)
 {
-    m_player = std::make_unique<SoundPlayer>(mode, m_clipDir.filePath(QStringLiteral("%1.wav")), timeouts);
+    m_player = std::make_unique<SoundFilePlayer>(m_clipDir.filePath(QStringLiteral("%1.wav")), timeouts);
+}
+
+void TestSoundPlayer::startPlayer(const SoundTimeouts &timeouts)
+{
+    makePlayer(timeouts);
+    m_player->start();
 }
 
 // What `pactl list <what>` says of the server.
@@ -147,6 +155,8 @@ void TestSoundPlayer::playsWholeClipOnce()
     startPlayer();
 
     SoundLabels labels;
+    labels.applicationName = QStringLiteral("Glimo");
+    labels.applicationId = QStringLiteral("io.github.glimo.Glimo");
     labels.clipNames = QStringList{QStringLiteral("Risata di pancia")};
     labels.version = QStringLiteral("1.2.3");
     labels.windowId = QStringLiteral("io.github.glimo.Glimo.Panel");
@@ -230,7 +240,8 @@ void TestSoundPlayer::cutIsSilent()
     m_server = std::make_unique<PulseServer>(SinkRate, 1);
     m_server->exportToThisProcess();
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
-    m_player = std::make_unique<SoundPlayer>(SoundPlayer::StartNow, QStringLiteral(GLIMO_CLIP_DIR "/%1.wav"));
+    m_player = std::make_unique<SoundFilePlayer>(QStringLiteral(GLIMO_CLIP_DIR "/%1.wav"));
+    m_player->start();
 
     double alone = -200;
     for (int n : {1, 2}) {
@@ -312,7 +323,7 @@ void TestSoundPlayer::frozenServer()
 // address.
 void TestSoundPlayer::hungConnectionIsRedone()
 {
-    SoundPlayer::Timeouts timeouts;
+    SoundTimeouts timeouts;
     timeouts.connect = std::chrono::milliseconds(TestTime::ms(300));
     const QByteArray socketPath = m_server->serverAddress().mid(5).toUtf8();
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -323,7 +334,7 @@ void TestSoundPlayer::hungConnectionIsRedone()
     QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
     QVERIFY(::listen(listener, 4) == 0);
 
-    startPlayer(SoundPlayer::StartNow, timeouts);
+    startPlayer(timeouts);
     QVERIFY(msToPlay(*m_player, 1) < 100);
     const int connection = ::accept(listener, nullptr, nullptr);
     QVERIFY(connection >= 0);
@@ -354,19 +365,19 @@ void TestSoundPlayer::staleClickIsDropped_data()
 void TestSoundPlayer::staleClickIsDropped()
 {
     QFETCH(bool, connected);
-    SoundPlayer::Timeouts timeouts;
+    SoundTimeouts timeouts;
     timeouts.staleRequest = std::chrono::milliseconds(TestTime::ms(200));
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
     if (connected) {
-        startPlayer(SoundPlayer::StartNow, timeouts);
+        startPlayer(timeouts);
         m_player->play(2);
         waitForSound(Rate / 10);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->sinkInputs(), QList<int>(), TestTime::ms(5000));
         QVERIFY(m_server->pause());
     } else {
         QVERIFY(m_server->pause());
-        startPlayer(SoundPlayer::StartNow, timeouts);
+        startPlayer(timeouts);
     }
     const qsizetype before = m_server->recording().size();
     m_player->play(1);
@@ -424,12 +435,12 @@ void TestSoundPlayer::burstLeavesNoStreamBehind()
 
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    SoundPlayer::Timeouts timeouts;
+    SoundTimeouts timeouts;
     // A slower build gets longer to connect, and a freeze meant to outlast that is as much longer.
     timeouts.connect = std::chrono::milliseconds(TestTime::ms(connectMs));
     if (server == Server::Frozen)
         intervalUs = int(intervalUs * TestTime::scale());
-    startPlayer(SoundPlayer::StartNow, timeouts);
+    startPlayer(timeouts);
     // A first clip plays to its end with the server running.
     m_player->play(1);
     waitForSound(Rate / 10);
@@ -560,7 +571,10 @@ void TestSoundPlayer::playBeforeStartPlaysOnceStarted()
 {
     QVERIFY2(m_server->start(), qPrintable(m_server->errorString()));
     QVERIFY2(m_server->startRecording(), qPrintable(m_server->errorString()));
-    startPlayer(SoundPlayer::StartLater);
+    makePlayer();
+    SoundLabels labels;
+    labels.applicationName = QStringLiteral("Glimo");
+    m_player->setLabels(labels);
 
     QVERIFY(msToPlay(*m_player, 1) < 100);
     QThread::msleep(300);

@@ -23,5 +23,7 @@ inline constexpr char CreditText[] = "by Brocadelli - 2001";
 // The five faces, then the exit button.
 inline constexpr QRect Buttons[6] = {{6, 6, 23, 22},  {32, 6, 23, 22},  {58, 6, 23, 22},
                                      {84, 6, 23, 22}, {110, 6, 23, 22}, {110, 38, 23, 22}};
+// The buttons' bevel, as wide on every side; a button's focus mark runs just inside it.
+inline constexpr int ButtonFrame = 2;
 
 } // namespace PanelForm

@@ -1,4 +1,5 @@
 #include "gifanimation.h"
+#include "gifanimationprobe.h"
 #include "gifwriter.h"
 #include "standinpanel.h"
 
@@ -92,7 +93,7 @@ void TestGifAnimation::boundsBeforeThePictureKeptAfterItTakeItsSize()
     GifAnimation animator(&panel);
     place(animator);
     QCOMPARE(animator.frameCount(), 3);
-    QCOMPARE(animator.period(), 50);
+    QCOMPARE(GifAnimationProbe::period(animator), 50);
     QCOMPARE(animator.geometry(), QRect(4, 18, 10, 5));
 
     animator.setGeometry(6, 20, 12, 12);
@@ -114,15 +115,15 @@ void TestGifAnimation::newPictureStartsAtItsFirstFrame()
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     animator.advance();
     animator.advance();
-    QCOMPARE(animator.frameIndex(), 2);
+    QCOMPARE(GifAnimationProbe::frameIndex(animator), 2);
 
     for (const QString &path : {m_moviePath, m_dir.filePath("absent.gif")}) {
         animator.setImage(path);
-        QCOMPARE(animator.frameIndex(), 0);
+        QCOMPARE(GifAnimationProbe::frameIndex(animator), 0);
     }
     animator.setImage(m_moviePath);
-    QCOMPARE(animator.frameIndex(), 0);
-    QCOMPARE(animator.period(), 50);
+    QCOMPARE(GifAnimationProbe::frameIndex(animator), 0);
+    QCOMPARE(GifAnimationProbe::period(animator), 50);
     const QImage area = animator.grab().toImage();
     QCOMPARE(area.pixel(1, 1), Red);
 }
@@ -138,8 +139,8 @@ void TestGifAnimation::advanceLoopsWithDisplayTimes()
     const QList<std::pair<int, int>> expected{{1, 110}, {2, 250}, {0, 50}, {1, 110}};
     for (const auto &[index, period] : expected) {
         animator.advance();
-        QCOMPARE(animator.frameIndex(), index);
-        QCOMPARE(animator.period(), period);
+        QCOMPARE(GifAnimationProbe::frameIndex(animator), index);
+        QCOMPARE(GifAnimationProbe::period(animator), period);
     }
 }
 
@@ -172,7 +173,7 @@ void TestGifAnimation::nothingAdvances()
         panel.show();
 
     animator.advance();
-    QCOMPARE(animator.frameIndex(), 0);
+    QCOMPARE(GifAnimationProbe::frameIndex(animator), 0);
 }
 
 void TestGifAnimation::clockAdvancesOnlyWhenAnimating()
@@ -187,13 +188,13 @@ void TestGifAnimation::clockAdvancesOnlyWhenAnimating()
 
     // The first wait is the initial 1000 ms; then 50 ms for frame 1 and
     // 110 ms for frame 2.
-    QTRY_COMPARE_WITH_TIMEOUT(running.frameIndex(), 2, 3000);
-    QCOMPARE(still.frameIndex(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(GifAnimationProbe::frameIndex(running), 2, 3000);
+    QCOMPARE(GifAnimationProbe::frameIndex(still), 0);
 
     running.setAnimate(false);
-    const int stopped = running.frameIndex();
+    const int stopped = GifAnimationProbe::frameIndex(running);
     QTest::qWait(400);
-    QCOMPARE(running.frameIndex(), stopped);
+    QCOMPARE(GifAnimationProbe::frameIndex(running), stopped);
 }
 
 void TestGifAnimation::paintsFrameOverWindowColour()
@@ -275,7 +276,7 @@ void TestGifAnimation::unreadableStreamShowsNothing()
     animator.advance();
 
     QCOMPARE(animator.frameCount(), 0);
-    QCOMPARE(animator.frameIndex(), 0);
+    QCOMPARE(GifAnimationProbe::frameIndex(animator), 0);
     const QImage area = animator.grab().toImage();
     for (int y = 0; y < area.height(); ++y) {
         for (int x = 0; x < area.width(); ++x)

@@ -36,6 +36,13 @@ QImage testPicture(QRgb key)
     return image;
 }
 
+// The dotted line's rectangle in the button's coordinates.
+QRect focusMark(const PictureButton *button)
+{
+    constexpr int in = PanelForm::ButtonFrame;
+    return button->rect().adjusted(in, in, -in, -in);
+}
+
 } // namespace
 
 class TestPanel : public QObject
@@ -89,7 +96,7 @@ QString TestPanel::marksOnScreen() const
     const QImage screen = m_form->screen()->grabWindow(m_form->winId()).toImage();
     QStringList marked;
     for (PictureButton *button : m_form->findChildren<PictureButton *>()) {
-        const QRect mark = button->focusMarkRect().translated(button->pos());
+        const QRect mark = focusMark(button).translated(button->pos());
         const QRgb ink = button->palette().color(QPalette::ButtonText).rgb();
         int dots = 0;
         int inked = 0;
@@ -226,7 +233,16 @@ void TestPanel::buttonLook()
 
     PictureButton *button = m_fixture.faceButton(1);
     button->setPicture(dir.filePath("face.bmp"));
-    QCOMPARE(button->picturePosition(), QPoint(4, 3));
+    // Raised, the picture's top-left corner lies at (4, 3), where its first pixel shows.
+    const auto firstPixelAt = [&] {
+        const QImage shot = button->grab().toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, y) == picture.pixel(0, 0))
+                    return QPoint(x, y);
+        return QPoint(-1, -1);
+    };
+    QCOMPARE(firstPixelAt(), QPoint(4, 3));
 
     QImage face(23, 22, QImage::Format_RGB32);
     for (bool pressed : {false, true}) {
@@ -382,8 +398,8 @@ void TestPanel::focusMarkOnlyFromKeyboard()
     QCOMPARE(m_form->grab().toImage(), before);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    QVERIFY(face2->showsFocusMark());
-    const QRect mark = face2->focusMarkRect();
+    QTRY_COMPARE(marksOnScreen(), face2->objectName());
+    const QRect mark = focusMark(face2);
     const ChangedPixels changed =
         ChangedPixels::between(before, m_form->grab().toImage(), mark.translated(face2->pos()));
     QVERIFY2(changed.outside.isEmpty(), qPrintable(changed.outside));

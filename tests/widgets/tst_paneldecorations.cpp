@@ -1,3 +1,4 @@
+#include "gifanimationprobe.h"
 #include "gifmovie.h"
 #include "panelfixture.h"
 #include "panelform.h"
@@ -100,10 +101,10 @@ QString TestPanelDecorations::areaMismatch(const QImage &shot, int frame) const
 void TestPanelDecorations::startsAtFirstFrame()
 {
     GifAnimation *animator = m_fixture.laughAnimation();
-    QCOMPARE(animator->frameIndex(), 0);
+    QCOMPARE(GifAnimationProbe::frameIndex(*animator), 0);
     QCOMPARE(animator->geometry(), QRect(4, 18, 100, 61));
     QVERIFY(animator->animate());
-    QCOMPARE(animator->period(), 110);
+    QCOMPARE(GifAnimationProbe::period(*animator), 110);
 
     const QImage shot = onScreen();
     QCOMPARE(areaMismatch(shot, 0), QString());
@@ -123,8 +124,8 @@ void TestPanelDecorations::everyAdvanceShowsItsFrameUnderTheControls()
     for (int step = 1; step <= 12; ++step) {
         animator->advance();
         const int frame = step % 12;
-        QCOMPARE(animator->frameIndex(), frame);
-        QCOMPARE(animator->period(), periods.at(frame));
+        QCOMPARE(GifAnimationProbe::frameIndex(*animator), frame);
+        QCOMPARE(GifAnimationProbe::period(*animator), periods.at(frame));
 
         const QImage shot = onScreen();
         QCOMPARE(areaMismatch(shot, frame), QString());
@@ -145,7 +146,7 @@ void TestPanelDecorations::repaintWithoutAdvanceShowsSameFrame()
     const QImage before = onScreen();
 
     m_form->repaint();
-    QCOMPARE(animator->frameIndex(), 4);
+    QCOMPARE(GifAnimationProbe::frameIndex(*animator), 4);
     QCOMPARE(onScreen(), before);
     QCOMPARE(areaMismatch(before, 4), QString());
 }
@@ -208,7 +209,7 @@ void TestPanelDecorations::rescaledAreaTakesPictureSize()
 {
     m_form->scaleToTextHeight(16);
     QCOMPARE(m_fixture.laughAnimation()->geometry(), QRect(5, 22, 100, 75));
-    QCOMPARE(m_fixture.laughAnimation()->frameIndex(), 0);
+    QCOMPARE(GifAnimationProbe::frameIndex(*m_fixture.laughAnimation()), 0);
 }
 
 QTEST_MAIN(TestPanelDecorations)

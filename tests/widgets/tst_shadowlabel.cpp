@@ -33,21 +33,19 @@ QFont hardEdged(const ShadowLabel &label)
 }
 
 // What a plain label makes of the same text in the font that draws it, a pixel wider either side.
-QSize boxFor(const ShadowLabel &label, bool buddy = false)
+QSize boxFor(const ShadowLabel &label)
 {
     QWidget parent;
     QLabel plain(&parent);
     plain.setTextFormat(Qt::PlainText);
     plain.setFont(hardEdged(label));
-    if (buddy)
-        plain.setBuddy(&parent);
     plain.setText(label.text());
     return plain.sizeHint() + QSize(2, 0);
 }
 
 // Where a plain label puts the text's pixels: the same text in the same font drawn hard-edged
 // in the text colour, from the top-left corner of a box as big as the text.
-QImage plainLabelText(const ShadowLabel &label, bool buddy)
+QImage plainLabelText(const ShadowLabel &label)
 {
     QWidget parent;
     QLabel plain(&parent);
@@ -57,8 +55,6 @@ QImage plainLabelText(const ShadowLabel &label, bool buddy)
     QPalette palette = plain.palette();
     palette.setColor(QPalette::WindowText, TextColour);
     plain.setPalette(palette);
-    if (buddy)
-        plain.setBuddy(&parent);
     plain.setText(label.text());
     plain.resize(plain.sizeHint());
     return plain.grab().toImage();
@@ -84,39 +80,31 @@ private slots:
 };
 
 // The text is where a plain label would put it, a pixel in from the shadow's side, in a box as
-// big as a plain label's and a pixel wider either side. An ampersand marks a shortcut, and is
-// not shown, only when the label has a buddy.
+// big as a plain label's and a pixel wider either side.
 void TestShadowLabel::drawnAsAPlainLabelDrawsIt_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("buddy");
 
-    QTest::newRow("credit") << Credit << false;
-    QTest::newRow("ampersand") << "a & b" << false;
-    QTest::newRow("accelerator of a buddy") << "by &Brocadelli" << true;
-    QTest::newRow("ampersand of a buddy") << "a && b" << true;
-    QTest::newRow("tab") << "by\tBrocadelli" << false;
+    QTest::newRow("credit") << Credit;
+    QTest::newRow("ampersand") << "a & b";
+    QTest::newRow("tab") << "by\tBrocadelli";
 }
 
 void TestShadowLabel::drawnAsAPlainLabelDrawsIt()
 {
     QFETCH(QString, text);
-    QFETCH(bool, buddy);
 
     StandInPanel panel(QSize(160, 110));
     ShadowLabel label(&panel);
-    QWidget partner(&panel);
     applyStoredSettings(label);
-    if (buddy)
-        label.setBuddy(&partner);
     label.setText(text);
     label.adjustSize();
-    QCOMPARE(label.geometry(), QRect(PanelForm::CreditLabel.topLeft(), boxFor(label, buddy)));
+    QCOMPARE(label.geometry(), QRect(PanelForm::CreditLabel.topLeft(), boxFor(label)));
 
     panel.show();
     QVERIFY(QTest::qWaitForWindowExposed(&panel));
     const QImage shot = label.grab().toImage();
-    const QImage plain = plainLabelText(label, buddy);
+    const QImage plain = plainLabelText(label);
     int blue = 0;
     for (int y = 0; y < shot.height(); ++y) {
         for (int x = 0; x < shot.width(); ++x) {
