@@ -16,11 +16,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace {
-
-void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 // What the sound server is told of the laughs' streams: the program's name, id and version as
 // the application has them, the laughs' names as screen readers hear them, and the window they
@@ -45,18 +42,8 @@ SoundLabels soundLabels(const QWidget &panel)
 
 int main(int argc, char *argv[])
 {
-    if (const CommandLine commandLine(argc, argv); commandLine.asked()) {
-        // The help is translated, which takes an application object. What Qt says as it makes
-        // one (that the locale is not UTF-8, say) is no part of the answer.
-        const QtMessageHandler previous = qInstallMessageHandler(silence);
-        const QCoreApplication app(argc, argv);
-        qInstallMessageHandler(previous);
-        QTranslator translator;
-        if (LanguageChoice::load(translator))
-            QCoreApplication::installTranslator(&translator);
-        std::fputs(commandLine.answer().toLocal8Bit().constData(), stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-    }
+    if (const CommandLine commandLine(argc, argv); commandLine.asked())
+        return commandLine.answer(argc, argv);
 
     // The desktop's language; the start-up error of a panel without a display speaks it too.
     QTranslator translator;
@@ -74,38 +61,34 @@ int main(int argc, char *argv[])
     if (translated)
         QCoreApplication::installTranslator(&translator);
 
-    std::unique_ptr<SoundPlayer> player;
-    std::unique_ptr<Panel> panel;
-    std::unique_ptr<TerminationSignals> terminations;
+    int code = 0;
     try {
         // The sound side (libpulse, its thread, the server) is set up when someone comes near
         // the panel, well before the first click can arrive; a panel left alone does without.
-        player = std::make_unique<SoundPlayer>();
-        panel = std::make_unique<Panel>();
-        QObject::connect(panel.get(), &Panel::clipRequested, panel.get(), [sound = player.get()](int clip) {
-            sound->start();
-            sound->play(clip);
+        SoundPlayer player;
+        Panel panel;
+        TerminationSignals terminations;
+        QObject::connect(&panel, &Panel::clipRequested, &panel, [&player](int clip) {
+            player.start();
+            player.play(clip);
         });
-        app.setMainWindow(panel.get());
-        terminations = std::make_unique<TerminationSignals>();
-        QObject::connect(terminations.get(), &TerminationSignals::received, panel.get(), &QWidget::close);
-        panel->show();
-        player->setLabels(soundLabels(*panel));
-        new WindowManagerWatch(panel->windowHandle());
-        claim.setPanel(panel.get());
+        QObject::connect(&terminations, &TerminationSignals::received, &panel, &QWidget::close);
         QObject::connect(&claim, &PanelClaim::raiseRequested, &app, &Application::raiseMainWindow);
-        QObject::connect(new FirstApproach(panel->windowHandle()), &FirstApproach::approached,
-                         [sound = player.get()] { sound->start(); });
+        app.setMainWindow(&panel);
+        panel.show();
+        player.setLabels(soundLabels(panel));
+        new WindowManagerWatch(panel.windowHandle());
+        claim.setPanel(&panel);
+        QObject::connect(new FirstApproach(panel.windowHandle()), &FirstApproach::approached,
+                         [&player] { player.start(); });
+
+        code = app.exec();
+        // The window and its hint go before the rest, which goes in the reverse order of its making.
+        panel.hide();
+        QToolTip::hideText();
     } catch (const std::exception &error) {
         app.reportStartupError(error);
         return 1;
     }
-
-    const int code = app.exec();
-    panel->hide();
-    QToolTip::hideText();
-    terminations.reset();
-    panel.reset();
-    player.reset();
     return app.finish(code);
 }

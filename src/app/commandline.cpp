@@ -1,7 +1,12 @@
 #include "commandline.h"
 
+#include "languagechoice.h"
+
 #include <QCoreApplication>
+#include <QTranslator>
 #include <QStringList>
+
+#include <cstdio>
 
 namespace {
 
@@ -11,6 +16,8 @@ namespace {
     QT_TRANSLATE_NOOP("QCommandLineParser", "[options]"),
     QT_TRANSLATE_NOOP("QCommandLineParser", "Options:"),
 };
+
+void silence(QtMsgType, const QMessageLogContext &, const QString &) {}
 
 } // namespace
 
@@ -29,7 +36,7 @@ CommandLine::CommandLine(int argc, const char *const *argv)
         m_asked = given.first() == QLatin1String("help") ? Help : Version;
 }
 
-QString CommandLine::answer() const
+QString CommandLine::text() const
 {
     switch (m_asked) {
     case Version:
@@ -51,4 +58,18 @@ QString CommandLine::answer() const
         break;
     }
     return {};
+}
+
+int CommandLine::answer(int &argc, char **argv) const
+{
+    // The help is translated, which takes an application object. What Qt says as it makes one
+    // (that the locale is not UTF-8, say) is no part of the answer.
+    const QtMessageHandler previous = qInstallMessageHandler(silence);
+    const QCoreApplication app(argc, argv);
+    qInstallMessageHandler(previous);
+    QTranslator translator;
+    if (LanguageChoice::load(translator))
+        QCoreApplication::installTranslator(&translator);
+    std::fputs(text().toLocal8Bit().constData(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

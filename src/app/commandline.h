@@ -10,13 +10,15 @@ class CommandLine
 public:
     CommandLine(int argc, const char *const *argv);
 
-    // Whether --help or --version was given: answer() then needs only a QCoreApplication.
+    // Whether --help or --version was given.
     bool asked() const { return m_asked != Nothing; }
-    // What to print on standard output before ending with 0, in the language of the installed
-    // translation.
-    QString answer() const;
+    // Prints the answer on standard output, in the desktop's language, before any application
+    // object exists; returns the exit status.
+    int answer(int &argc, char **argv) const;
 
 private:
+    QString text() const;
+
     enum Question { Nothing, Help, Version };
     Question m_asked = Nothing;
 };
