@@ -41,18 +41,12 @@ QString errorKind(const std::exception &error)
 Application::Application(int &argc, char **argv, StartupChecks::Findings found, const StartupErrorHandler &)
     : QApplication(argc, argv), m_platform(found.platform), m_standInBus(std::move(found.standInBus))
 {
-    // Who the program is, for Qt, the session manager and task bars: the desktop entry's name
-    // matches the X11 class hint and the Wayland app id.
-    setApplicationName(QStringLiteral("glimo"));
-    setApplicationVersion(QStringLiteral(GLIMO_VERSION));
-    setOrganizationDomain(QStringLiteral("glimo.github.io"));
-    setDesktopFileName(QStringLiteral(GLIMO_APP_ID));
+    setIdentity();
     setApplicationDisplayName(AppText::titleFor(QCoreApplication::applicationFilePath()));
     setQuitOnLastWindowClosed(false);
     setStyle(new HintStyle);
     QToolTip::setFont(QApplication::font("QStatusBar"));
 
-    DisplayEnd::watch();
 
     // Qt holds back what arrives on its session-bus connection, its own notice that the bus
     // has gone among it, until this thread's event loop first runs. A blocking call of the
@@ -63,6 +57,16 @@ Application::Application(int &argc, char **argv, StartupChecks::Findings found, 
         QDBusConnection::sessionBus();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
+}
+
+void Application::setIdentity()
+{
+    // Who the program is, for Qt, the session manager, task bars and the sound server: the
+    // desktop entry's name matches the X11 class hint and the Wayland app id.
+    QCoreApplication::setApplicationName(QStringLiteral("glimo"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(GLIMO_VERSION));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("glimo.github.io"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(GLIMO_APP_ID));
 }
 
 Application::~Application()
@@ -77,6 +81,9 @@ void Application::setMainWindow(QWidget *window)
     m_mainWindow = window;
     if (!window)
         return;
+    // From here on the display's end is the session's; the start-up's handler of Qt's messages
+    // is gone by now.
+    DisplayEnd::watch();
     window->setWindowTitle(applicationDisplayName());
     // The icon shows only in task bars and switchers: it is loaded once the window has drawn
     // itself, so that the first paint does not wait for it.

@@ -25,6 +25,9 @@ public:
                 const StartupErrorHandler &startupErrors = StartupErrorHandler({}, nullptr));
     ~Application() override;
 
+    // The program's name, version and desktop id, as Qt and everyone it tells know them.
+    static void setIdentity();
+
     // The window an error box belongs to; it takes the application's title and, on a layer
     // surface, its place; the program's icon follows its first paint. Call before the window is
     // first shown.

@@ -1,5 +1,6 @@
 #include "commandline.h"
 
+#include "application.h"
 #include "languagechoice.h"
 
 #include <QCoreApplication>
@@ -40,7 +41,8 @@ QString CommandLine::text() const
 {
     switch (m_asked) {
     case Version:
-        return QStringLiteral("glimo " GLIMO_VERSION "\n");
+        return QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion()
+               + QLatin1Char('\n');
     case Help: {
         QCommandLineParser parser;
         parser.setApplicationDescription(QCoreApplication::translate(
@@ -67,6 +69,7 @@ int CommandLine::answer(int &argc, char **argv) const
     const QtMessageHandler previous = qInstallMessageHandler(silence);
     const QCoreApplication app(argc, argv);
     qInstallMessageHandler(previous);
+    Application::setIdentity();
     QTranslator translator;
     if (LanguageChoice::load(translator))
         QCoreApplication::installTranslator(&translator);

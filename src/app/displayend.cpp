@@ -16,7 +16,8 @@ QtMessageHandler DisplayEnd::s_previous = nullptr;
 
 void DisplayEnd::watch()
 {
-    s_previous = qInstallMessageHandler(handle);
+    if (const QtMessageHandler previous = qInstallMessageHandler(handle); previous != handle)
+        s_previous = previous;
 }
 
 bool DisplayEnd::displayGone()

@@ -9,7 +9,8 @@
 class DisplayEnd
 {
 public:
-    // Call once the application object stands, its display open.
+    // Call once the application object stands, its display open, and Qt's messages take their
+    // usual way.
     static void watch();
 
 private:
