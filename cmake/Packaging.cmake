@@ -32,7 +32,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "${GLIMO_FONT_PACKAGE}, libpulse0")
 if(GLIMO_LAYER_SHELL)
     string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-wayland")
 endif()
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse")
+# Qt's own translations give --help its parts and Qt's options in the desktop's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -42,8 +43,8 @@ SoundLabels soundLabels(const QWidget &panel)
 
 int main(int argc, char *argv[])
 {
-    if (const CommandLine commandLine(argc, argv); commandLine.asked())
-        return commandLine.answer(argc, argv);
+    if (const std::optional<int> answered = CommandLine::answer(argc, argv))
+        return *answered;
 
     // The desktop's language; the start-up error of a panel without a display speaks it too.
     QTranslator translator;

@@ -11,8 +11,10 @@ set -euo pipefail
 # qt6-tools-dev and qt6-l10n-tools: Qt Linguist's CMake functions, lupdate and lrelease; gettext
 # merges the translations into the desktop entry and the metadata (msgfmt --desktop and --xml),
 # with appstream's rules for what of the metadata is translated (gettext's own leave out the
-# keywords). appstream also brings the metadata's validator.
+# keywords). appstream also brings the metadata's validator. qt6-translations-l10n: Qt's own words
+# in --help (the parser's parts and Qt's options), in the desktop's language.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libxkbcommon-dev qt6-tools-dev qt6-l10n-tools gettext appstream
+          qt6-translations-l10n
           libdbus-1-dev libxcb1-dev libpulse-dev libgif-dev fonts-liberation2)
 checkers=(desktop-file-utils)
 # The panel as a layer surface on Wayland: Qt 6's layer-shell library and Qt's Wayland platform;

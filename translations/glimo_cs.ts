@@ -24,14 +24,6 @@ přehraje smích, a tlačítko, které ukončí program. Potřebuje grafické se
 (X11, nebo ve Waylandu XWayland či kompozitor s povrchy layer-shell). Ostatní
 argumenty se ignorují, kromě vlastních voleb Qt, jako je -display.</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>Zobrazí tuto nápovědu a skončí.</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>Zobrazí verzi a skončí.</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -89,21 +81,6 @@ argumenty se ignorují, kromě vlastních voleb Qt, jako je -display.</translati
     <message>
         <source>Closes the panel</source>
         <translation>Zavře panel</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>Použití: %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[volby]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>Volby:</translation>
     </message>
 </context>
 </TS>

@@ -25,14 +25,6 @@ grafische Sitzung (X11, oder unter Wayland XWayland oder einen Compositor mit
 Layer-Shell). Andere Argumente werden ignoriert, bis auf Qts eigene Optionen
 wie -display.</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>Diese Hilfe anzeigen und beenden.</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>Die Version anzeigen und beenden.</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -90,21 +82,6 @@ wie -display.</translation>
     <message>
         <source>Closes the panel</source>
         <translation>Schließt das Fenster</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>Aufruf: %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[Optionen]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>Optionen:</translation>
     </message>
 </context>
 </TS>

@@ -25,14 +25,6 @@ sesión gráfica (X11 o, en Wayland, XWayland o un compositor con superficies
 layer-shell). Los demás argumentos se ignoran, salvo las opciones propias de Qt
 como -display.</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>Muestra esta ayuda y sale.</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>Muestra la versión y sale.</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -90,21 +82,6 @@ como -display.</translation>
     <message>
         <source>Closes the panel</source>
         <translation>Cierra el panel</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>Uso: %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[opciones]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>Opciones:</translation>
     </message>
 </context>
 </TS>

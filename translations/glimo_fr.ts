@@ -25,14 +25,6 @@ session graphique (X11, ou sous Wayland XWayland ou un compositeur offrant des
 surfaces layer-shell). Les autres arguments sont ignorés, sauf les options
 propres à Qt comme -display.</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>Afficher cette aide et quitter.</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>Afficher la version et quitter.</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -90,21 +82,6 @@ propres à Qt comme -display.</translation>
     <message>
         <source>Closes the panel</source>
         <translation>Ferme le panneau</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>Usage : %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[options]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>Options :</translation>
     </message>
 </context>
 </TS>

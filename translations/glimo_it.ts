@@ -24,14 +24,6 @@ ognuna una risata, e un pulsante che chiude il programma. Serve una sessione
 grafica (X11, o su Wayland XWayland o un compositor con superfici layer). Gli
 altri argomenti sono ignorati, tranne le opzioni di Qt come -display.</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>Mostra questo aiuto ed esce.</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>Mostra la versione ed esce.</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -89,21 +81,6 @@ altri argomenti sono ignorati, tranne le opzioni di Qt come -display.</translati
     <message>
         <source>Closes the panel</source>
         <translation>Chiude il pannello</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>Uso: %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[opzioni]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>Opzioni:</translation>
     </message>
 </context>
 </TS>

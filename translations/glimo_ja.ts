@@ -25,14 +25,6 @@ ignored, but for Qt&apos;s own options such as -display.</source>
 layer-shell に対応したコンポジター）が必要です。-display などの
 Qt 自身のオプションを除き、その他の引数は無視されます。</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>このヘルプを表示して終了します。</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>バージョンを表示して終了します。</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -90,21 +82,6 @@ Qt 自身のオプションを除き、その他の引数は無視されます�
     <message>
         <source>Closes the panel</source>
         <translation>パネルを閉じます</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>使い方: %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[オプション]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>オプション:</translation>
     </message>
 </context>
 </TS>

@@ -24,14 +24,6 @@ lach afspelen, en een knop die het programma afsluit. Er is een grafische sessie
 nodig (X11, of onder Wayland XWayland of een compositor met layer-shell).
 Andere argumenten worden genegeerd, behalve Qt&apos;s eigen opties zoals -display.</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>Deze hulp tonen en afsluiten.</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>De versie tonen en afsluiten.</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -89,21 +81,6 @@ Andere argumenten worden genegeerd, behalve Qt&apos;s eigen opties zoals -displa
     <message>
         <source>Closes the panel</source>
         <translation>Sluit het paneel</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>Gebruik: %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[opties]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>Opties:</translation>
     </message>
 </context>
 </TS>

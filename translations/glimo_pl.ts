@@ -25,14 +25,6 @@ lub, w Waylandzie, XWayland albo kompozytora z powierzchniami layer-shell).
 Pozostałe argumenty są pomijane, z wyjątkiem własnych opcji Qt, takich jak
 -display.</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>Wyświetla tę pomoc i kończy działanie.</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>Wyświetla wersję i kończy działanie.</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -90,21 +82,6 @@ Pozostałe argumenty są pomijane, z wyjątkiem własnych opcji Qt, takich jak
     <message>
         <source>Closes the panel</source>
         <translation>Zamyka panel</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>Użycie: %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[opcje]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>Opcje:</translation>
     </message>
 </context>
 </TS>

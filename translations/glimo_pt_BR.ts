@@ -25,14 +25,6 @@ gráfica (X11 ou, no Wayland, XWayland ou um compositor com superfícies
 layer-shell). Outros argumentos são ignorados, exceto as opções do próprio Qt,
 como -display.</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>Mostra esta ajuda e sai.</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>Mostra a versão e sai.</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -90,21 +82,6 @@ como -display.</translation>
     <message>
         <source>Closes the panel</source>
         <translation>Fecha o painel</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>Uso: %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[opções]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>Opções:</translation>
     </message>
 </context>
 </TS>

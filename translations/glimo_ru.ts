@@ -25,14 +25,6 @@ ignored, but for Qt&apos;s own options such as -display.</source>
 layer-shell). Прочие аргументы игнорируются, кроме собственных параметров Qt,
 например -display.</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>Показать эту справку и выйти.</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>Показать версию и выйти.</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -90,21 +82,6 @@ layer-shell). Прочие аргументы игнорируются, кром
     <message>
         <source>Closes the panel</source>
         <translation>Закрывает панель</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>Использование: %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[параметры]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>Параметры:</translation>
     </message>
 </context>
 </TS>

@@ -24,14 +24,6 @@ ignored, but for Qt&apos;s own options such as -display.</source>
 da Wayland&apos;de XWayland veya layer-shell yüzeyleri sunan bir birleştirici).
 Qt&apos;nin -display gibi kendi seçenekleri dışındaki argümanlar yok sayılır.</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>Bu yardımı gösterir ve çıkar.</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>Sürümü gösterir ve çıkar.</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -89,21 +81,6 @@ Qt&apos;nin -display gibi kendi seçenekleri dışındaki argümanlar yok sayıl
     <message>
         <source>Closes the panel</source>
         <translation>Paneli kapatır</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>Kullanım: %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[seçenekler]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>Seçenekler:</translation>
     </message>
 </context>
 </TS>

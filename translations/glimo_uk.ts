@@ -24,14 +24,6 @@ ignored, but for Qt&apos;s own options such as -display.</source>
 або, у Wayland, XWayland чи композитор із поверхнями layer-shell). Інші
 аргументи ігноруються, окрім власних параметрів Qt, як-от -display.</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>Показати цю довідку і вийти.</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>Показати версію і вийти.</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -89,21 +81,6 @@ ignored, but for Qt&apos;s own options such as -display.</source>
     <message>
         <source>Closes the panel</source>
         <translation>Закриває панель</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>Використання: %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[параметри]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>Параметри:</translation>
     </message>
 </context>
 </TS>

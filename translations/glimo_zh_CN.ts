@@ -24,14 +24,6 @@ ignored, but for Qt&apos;s own options such as -display.</source>
 layer-shell 的合成器）。除 -display 等 Qt 自身的选项外，其他参数均被
 忽略。</translation>
     </message>
-    <message>
-        <source>Show this help and exit.</source>
-        <translation>显示此帮助并退出。</translation>
-    </message>
-    <message>
-        <source>Show the version and exit.</source>
-        <translation>显示版本并退出。</translation>
-    </message>
 </context>
 <context>
     <name>Laughs</name>
@@ -89,21 +81,6 @@ layer-shell 的合成器）。除 -display 等 Qt 自身的选项外，其他参
     <message>
         <source>Closes the panel</source>
         <translation>关闭面板</translation>
-    </message>
-</context>
-<context>
-    <name>QCommandLineParser</name>
-    <message>
-        <source>Usage: %1</source>
-        <translation>用法: %1</translation>
-    </message>
-    <message>
-        <source>[options]</source>
-        <translation>[选项]</translation>
-    </message>
-    <message>
-        <source>Options:</source>
-        <translation>选项:</translation>
     </message>
 </context>
 </TS>

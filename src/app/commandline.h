@@ -1,24 +1,14 @@
 #pragma once
 
-#include <QCommandLineParser>
-#include <QString>
+#include <optional>
 
-// The two questions the program answers without a display: --version and --help (the first
-// given wins). Every other argument is left to Qt or ignored.
-class CommandLine
-{
-public:
-    CommandLine(int argc, const char *const *argv);
+// The questions the program answers without a display, with Qt's own options: --help (-h),
+// --help-all and --version (-v), the first given winning, in the desktop's language with Qt's
+// own words for its parts. Every other argument is left to Qt or ignored.
+namespace CommandLine {
 
-    // Whether --help or --version was given.
-    bool asked() const { return m_asked != Nothing; }
-    // Prints the answer on standard output, in the desktop's language, before any application
-    // object exists; returns the exit status.
-    int answer(int &argc, char **argv) const;
+// Prints the answer to a question asked on the command line and returns the exit status; nothing
+// if none was asked. Call before any application object exists.
+std::optional<int> answer(int &argc, char **argv);
 
-private:
-    QString text() const;
-
-    enum Question { Nothing, Help, Version };
-    Question m_asked = Nothing;
-};
+} // namespace CommandLine

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# --version and --help answer on standard output and end with 0, with no display to start a
-# panel on; the first of them wins, other arguments are ignored; the help speaks the desktop's
-# language (Italian, German, or English where there is no translation), as does the start-up error
-# of a panel without a display.
+# --version (-v), --help (-h) and --help-all answer on standard output and end with 0, with no
+# display to start a panel on; the first of them wins, other arguments are ignored; the help
+# speaks the desktop's language, in Qt's own words for the parser's parts and Qt's options (Italian,
+# German, or English where there is no translation), as does the start-up error of a panel without
+# a display.
 # Usage: command_line.sh PROGRAM VERSION
 set -euo pipefail
 program=$1 version=$2
@@ -19,15 +20,17 @@ check() {
     case $expected in
     version) [[ $(cat "$out") == "glimo $version" ]] || fail "glimo $*: printed '$(cat "$out")'" ;;
     help) head -1 "$out" | grep -qx 'Usage: .*glimo \[options\]' \
-              && grep -qx -- '  --version  Show the version and exit.' "$out" \
+              && grep -qxE -- '  -v, --version +Displays version information\.' "$out" \
               || fail "glimo $*: printed '$(cat "$out")'" ;;
-    help-it) head -1 "$out" | grep -qx 'Uso: .*glimo \[opzioni\]' \
+    help-it) head -1 "$out" | grep -qx 'Utilizzo: .*glimo \[opzioni\]' \
               && grep -qx 'Opzioni:' "$out" \
-              && grep -qx -- '  --version  Mostra la versione ed esce.' "$out" \
+              && grep -q '^Mostra un piccolo pannello' "$out" \
+              && grep -qx -- '  -v, --version  Mostra le informazioni sulla versione.' "$out" \
               || fail "glimo $*: printed '$(cat "$out")'" ;;
     help-de) head -1 "$out" | grep -qx 'Aufruf: .*glimo \[Optionen\]' \
               && grep -qx 'Optionen:' "$out" \
-              && grep -qx -- '  --version  Die Version anzeigen und beenden.' "$out" \
+              && grep -q '^Zeigt ein kleines Fenster' "$out" \
+              && grep -qx -- '  -v, --version  Zeigt Versionsinformation an.' "$out" \
               || fail "glimo $*: printed '$(cat "$out")'" ;;
     esac
     echo "glimo $*: $expected, exit 0"
@@ -35,6 +38,9 @@ check() {
 
 check version --version
 check help --help
+check version -v
+check help -h
+check help --help-all
 check version -x unknown --version
 check help --help --version
 check version --version --help
