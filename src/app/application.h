@@ -12,7 +12,7 @@
 class LayerPlacement;
 class StandInBus;
 
-// The application object: title, icon, hint timing, and error reporting.
+// The application object: the program's identity, title, icon, hint style and error reporting.
 class Application : public QApplication
 {
     Q_OBJECT
