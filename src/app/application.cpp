@@ -38,7 +38,7 @@ QString errorKind(const std::exception &error)
 
 } // namespace
 
-Application::Application(int &argc, char **argv, StartupChecks::Findings found, const StartupErrorHandler &)
+Application::Application(int &argc, char **argv, StartupChecks::Findings found, StartupErrorHandler &&startupErrors)
     : QApplication(argc, argv), m_platform(found.platform), m_standInBus(std::move(found.standInBus))
 {
     setIdentity();
@@ -47,6 +47,10 @@ Application::Application(int &argc, char **argv, StartupChecks::Findings found, 
     setStyle(new HintStyle);
     QToolTip::setFont(QApplication::font("QStatusBar"));
 
+    // The application stands: Qt's messages take their usual way again, and from here on the
+    // display's end is the session's.
+    startupErrors.release();
+    DisplayEnd::watch();
 
     // Qt holds back what arrives on its session-bus connection, its own notice that the bus
     // has gone among it, until this thread's event loop first runs. A blocking call of the
@@ -81,9 +85,6 @@ void Application::setMainWindow(QWidget *window)
     m_mainWindow = window;
     if (!window)
         return;
-    // From here on the display's end is the session's; the start-up's handler of Qt's messages
-    // is gone by now.
-    DisplayEnd::watch();
     window->setWindowTitle(applicationDisplayName());
     // The icon shows only in task bars and switchers: it is loaded once the window has drawn
     // itself, so that the first paint does not wait for it.

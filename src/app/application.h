@@ -19,10 +19,9 @@ class Application : public QApplication
 
 public:
     // Takes what the start-up checks found, once applied. Until it stands, the handler reports a
-    // fatal platform error of Qt's as a start-up error (it lives until the end of the statement
-    // that makes the application).
+    // fatal platform error of Qt's as a start-up error; it is released then.
     Application(int &argc, char **argv, StartupChecks::Findings found = {},
-                const StartupErrorHandler &startupErrors = StartupErrorHandler({}, nullptr));
+                StartupErrorHandler &&startupErrors = StartupErrorHandler({}, nullptr));
     ~Application() override;
 
     // The program's name, version and desktop id, as Qt and everyone it tells know them.

@@ -27,6 +27,13 @@ StartupErrorHandler::StartupErrorHandler(PlatformCheck::Platform platform, const
 
 StartupErrorHandler::~StartupErrorHandler()
 {
+    release();
+}
+
+void StartupErrorHandler::release()
+{
+    if (s_installed != this)
+        return;
     qInstallMessageHandler(m_previous);
     s_installed = nullptr;
 }
